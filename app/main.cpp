@@ -1,0 +1,14 @@
+// The program's entry: "/W" writes the screens unattended, without loading any window code;
+// otherwise the setup window opens.
+#include <cstdio>
+
+#include "app/startup.h"
+
+int main(int argc, char** argv) {
+  using namespace velomire;
+  ProgramState state = StartUp();
+  BuildPalette(state.palette);
+  if (HasUnattendedSwitch(CommandLineText(argc, argv))) return RunUnattended(state);
+  std::fprintf(stderr, "velomire: the setup window is not available in this build; use /W\n");
+  return 2;
+}

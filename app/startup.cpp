@@ -1,0 +1,39 @@
+#include "app/startup.h"
+
+#include <cstdio>
+
+#include "app/generation.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace velomire {
+
+std::string CommandLineText(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text += ' ';
+    text += argv[i];
+  }
+  return text;
+}
+
+bool HasUnattendedSwitch(const std::string& command_line) {
+  return AsciiUpper(command_line).find("/W") != std::string::npos;
+}
+
+ProgramState StartUp() {
+  ProgramState state;
+  state.SettingsPath = JoinPath(ExecutableDirectory(), kSettingsFileName);
+  state.settings = LoadSettings(state.SettingsPath);
+  return state;
+}
+
+int RunUnattended(ProgramState& state) {
+  Status status = ReadBbsConfiguration(state);
+  if (status.ok()) status = GenerateScreens(state);
+  if (status.ok()) return 0;
+  std::fprintf(stderr, "velomire: %s\n", status.ToString().c_str());
+  return 1;
+}
+
+}  // namespace velomire

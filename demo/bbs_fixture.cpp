@@ -1,0 +1,33 @@
+#include "demo/bbs_fixture.h"
+
+#include "screens/birthdays.h"
+
+namespace velomire::fixture {
+
+std::string UserRecord(std::string_view name, std::string_view birth_date) {
+  std::string record(kUserRecordSize, ' ');
+  record.replace(kUserNameOffset, name.substr(0, kUserNameWidth).size(),
+                 name.substr(0, kUserNameWidth));
+  record.replace(kBirthDateOffset, birth_date.substr(0, kBirthDateWidth).size(),
+                 birth_date.substr(0, kBirthDateWidth));
+  return record;
+}
+
+std::string BbsConfiguration(std::string_view bbs_name, std::string_view sysop_first,
+                             std::string_view sysop_last, std::string_view user_file_path,
+                             int line_count) {
+  std::string text;
+  for (int line = 1; line <= line_count; ++line) {
+    switch (line) {
+      case 1: text += bbs_name; break;
+      case 2: text += sysop_first; break;
+      case 3: text += sysop_last; break;
+      case 20: text += user_file_path; break;
+      default: text += "0"; break;
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace velomire::fixture

@@ -1,0 +1,20 @@
+// Builds the BBS's own files for the demo and the tests: user records with a name and a birth
+// date, and a BBS configuration file with its name, sysop and user-file lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velomire::fixture {
+
+// One 1375-byte user record: the name padded with blanks to 25 bytes, the birth date at its
+// offset, and every other byte a blank.
+std::string UserRecord(std::string_view name, std::string_view birth_date);
+
+// The lines of a BBS configuration file, each ending in CR LF: the BBS name, the sysop's first
+// and last name, the user-file path on line 20, filler on the other lines up to `line_count`.
+std::string BbsConfiguration(std::string_view bbs_name, std::string_view sysop_first,
+                             std::string_view sysop_last, std::string_view user_file_path,
+                             int line_count = 150);
+
+}  // namespace velomire::fixture

@@ -1,0 +1,22 @@
+// Helpers for the program's 8-bit texts: the leading number of a text, and trimming.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velomire {
+
+// The number at the start of `text`: leading blanks skipped, an optional sign, decimal digits
+// with an optional fraction, stopping at the first character that cannot continue the number.
+// A text that does not start with a number gives 0. "  -0.5x" gives -0.5, ".5" gives 0.5, "1e5"
+// gives 1 (no exponent), "+-1" gives 0.
+double ParseNumber(std::string_view text);
+
+// `text` without the blanks (character 32) at its end; tabs and other characters stay.
+std::string_view TrimTrailingBlanks(std::string_view text);
+
+// Upper case of the ASCII letters; other bytes unchanged.
+std::string AsciiUpper(std::string_view text);
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+}  // namespace velomire

@@ -1,0 +1,51 @@
+// The user file and the birthday selection. The user file holds fixed 1375-byte records; the scan
+// keeps the record numbers of the users whose birthday falls on today or one of the next days,
+// and the collection then fetches their names and birth dates by record number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/date.h"
+#include "platform/paths.h"
+#include "platform/status.h"
+
+namespace velomire {
+
+inline constexpr size_t kUserRecordSize = 1375;
+inline constexpr size_t kUserNameOffset = 0;
+inline constexpr size_t kUserNameWidth = 25;
+inline constexpr size_t kBirthDateOffset = 84;
+inline constexpr size_t kBirthDateWidth = 8;
+
+struct Match {
+  std::uint64_t record = 0;  // from 1, in user-file order
+  std::string UserName;      // all 25 bytes as stored, padding included
+  std::string BirthDate;     // "mm-dd-yy", all 8 bytes as stored
+};
+
+using MatchList = std::vector<Match>;
+
+// The number of records in a user file of `file_size` bytes: the size over 1375, rounded to
+// the nearest whole number (a trailing part of 688 bytes or more counts as a record).
+std::uint64_t CountUserRecords(std::uint64_t file_size);
+
+// Whether the birth date "mm-dd-yy" has the month and day of `day` (the year of birth plays no
+// part). Month and day are the numbers that characters 1-2 and 4-5 begin with.
+bool BirthdayFallsOn(std::string_view birth_date, Date day);
+
+// Fills `matches` with the record numbers of the users whose birthday falls on one of the
+// `lookahead_days` days from `today`. A user file that does not exist holds no records; one that
+// exists but cannot be opened or read fails.
+Status ScanUserFile(std::string_view user_file_path, const PathRules& rules, Date today,
+                    int lookahead_days, MatchList& matches);
+
+// Fills in each match's name and birth date from its record; opens nothing when `matches` is
+// empty.
+Status CollectMatches(std::string_view user_file_path, const PathRules& rules,
+                      MatchList& matches);
+
+}  // namespace velomire

@@ -1,0 +1,60 @@
+// What the tests share: a temporary directory that removes itself, whole-file reads and writes,
+// and running the real program (optionally at a fixed date through faketime).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velomire::test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // `relative` under this directory.
+  std::string At(std::string_view relative) const;
+  // Writes `bytes` to `relative`, creating the directories on its way; returns the full path.
+  std::string Write(std::string_view relative, std::string_view bytes) const;
+  std::string Read(std::string_view relative) const;
+  bool Exists(std::string_view relative) const;
+  // The names of the directory's entries (at `relative`), sorted.
+  std::vector<std::string> List(std::string_view relative = "") const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, std::string_view bytes);
+
+struct RunResult {
+  int exit_code = -1;  // 128 + signal number when a signal ended it
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  // "YYYY-MM-DD": runs the program under faketime at noon of that day.
+  std::string date;
+  std::string working_directory;
+  // Extra "NAME=value" entries; the environment is otherwise inherited.
+  std::vector<std::string> environment;
+};
+
+// Runs `program` with `arguments` and waits for it.
+RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
+              const RunOptions& options = {});
+
+// Copies the built program into `directory` (the settings file lives beside the executable) and
+// returns its path there.
+std::string InstallProgram(const TempDir& directory, std::string_view relative = "velomire");
+
+// Makes text with control bytes readable in assertion messages.
+std::string Visible(std::string_view bytes);
+
+}  // namespace velomire::test
