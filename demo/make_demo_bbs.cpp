@@ -1,0 +1,88 @@
+// Lays out a small demo BBS as a DOS BBS keeps it, under a directory given on the command line:
+// drive_c/TARQUEL with the BBS configuration, a user file of a dozen callers whose birthdays fall
+// around today, and empty screen directories; beside it a velomir.INI that maps drive C:.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <stdexcept>
+#include <string_view>
+
+#include "demo/bbs_fixture.h"
+#include "platform/date.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velomire::Date;
+
+struct DemoUser {
+  std::string_view name;
+  int days_from_today;  // where the birthday falls, relative to today
+  int birth_year;
+};
+
+constexpr DemoUser kUsers[] = {
+    {"ALICE ARCHER", 0, 71},   {"BOB BAKER", -2, 64},     {"CAROL CHAPMAN", 2, 88},
+    {"DAVE DRAPER", 2, 59},    {"ERIN ELDER", 4, 93},     {"FRANK FLETCHER", 9, 77},
+    {"GRACE GARDNER", 6, 82},  {"HANK HOLLOWAY", 30, 68}, {"IRIS INGRAM", 1, 90},
+    {"JACK JOINER", 7, 85},    {"KATE KEELER", 4, 79},    {"LEO LARK", 180, 99},
+};
+
+std::string BirthDate(Date day, int birth_year) {
+  char text[16];  // room for any int, though month and day have two digits
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d", day.month, day.day, birth_year % 100);
+  return text;
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string SettingsFile(const fs::path& drive_c) {
+  const std::string lines[] = {
+      "[UserInfo]",
+      "FirstRun= 0",
+      "DatFile=C:\\TARQUEL\\TARQUEL.DAT",
+      "[Files Setup]",
+      "Hello=-1",
+      "HelloScreen=C:\\TARQUEL\\SCREEN\\HELLO1",
+      "Bulletin=-1",
+      "BulletinScreen=C:\\TARQUEL\\BLT\\BDAY",
+      "[Drives]",
+      "C=" + drive_c.string(),
+  };
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  const fs::path root = fs::absolute(argv[1]);
+  const fs::path bbs = root / "drive_c" / "TARQUEL";
+  const Date today = velomire::LocalToday();
+
+  std::string users;
+  for (const DemoUser& user : kUsers) {
+    users += velomire::fixture::UserRecord(
+        user.name, BirthDate(velomire::AddDays(today, user.days_from_today), user.birth_year));
+  }
+  // Line 20 as the BBS writes it: an upper-case DOS path padded with blanks.
+  Write(bbs / "TARQUEL.DAT", velomire::fixture::BbsConfiguration(
+                                 "Velomire Demo BBS", "Sam", "Sysop", "C:\\TARQUEL\\USERS.DAT   "));
+  Write(bbs / "USERS.DAT", users);
+  fs::create_directories(bbs / "SCREEN");
+  fs::create_directories(bbs / "BLT");
+  Write(root / "velomir.INI", SettingsFile(root / "drive_c"));
+  std::printf("Demo BBS written to %s\n", root.string().c_str());
+  return 0;
+}
