@@ -1,6 +1,12 @@
 // The private-profile (INI) layer under the settings file: a document of sections and
 // "key=value" lines, read and written with the effects of the Windows profile functions. Section
-// and key names match without regard to case; untouched lines are kept as they stand.
+// and key names match without regard to case (ASCII); untouched lines are kept byte for byte.
+//
+// A line "[name]" (blanks around it allowed) opens a section. A line holding "=" is a key: the
+// key is the text before the first "=" without the blanks and tabs around it, the value is all
+// that follows it, unchanged. Lines starting with ";" are comments. Keys before the first
+// section belong to none and are never found. Where a section or a key appears twice, the first
+// is the one read and the one replaced.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +33,9 @@ class IniDocument {
                   size_t buffer_size = kProfileBufferSize) const;
 
   // Afterwards the section holds the line key=value, with the value exactly as given: an existing
-  // key is replaced where it stands, a missing key is added at the end of its section, a missing
-  // section at the end of the document.
+  // key is replaced where it stands, a missing key is added after the last non-blank line of its
+  // section, a missing section at the end of the document. The key is written as given here. A
+  // value holding a line feed is cut there: the rest would become lines of their own.
   void Set(std::string_view section, std::string_view key, std::string_view value);
 
   // The keys of `section` with their values, in file order, each key once.
@@ -38,15 +45,31 @@ class IniDocument {
   std::string Serialize() const;
 
  private:
-  std::vector<std::string> lines_;
+  // Lines [header + 1, end) belong to the section whose "[name]" line is `header`.
+  struct SectionSpan {
+    size_t header;
+    size_t end;
+  };
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  // The first section named `section`; `header` is kNone when there is none.
+  SectionSpan FindSection(std::string_view section) const;
+  // The line of the first `key` in `span`, or kNone.
+  size_t FindKey(SectionSpan span, std::string_view key) const;
+
+  std::vector<std::string> lines_;  // without their line ends
 };
 
+// `text` without the blanks and tabs around it, as key names are read.
+std::string_view TrimBlanks(std::string_view text);
+
 // Reads the file at `path` into `document`. A file that does not exist gives an empty document
-// and ok; one that exists but cannot be read fails, so that a save never overwrites it blindly.
+// and ok; one that exists but cannot be read (no access, a directory, a read error) fails and
+// leaves `document` as it was, so that a save never overwrites it blindly.
 Status ReadIniFile(const std::string& path, IniDocument& document);
 
 // Replaces the file at `path` by `document` as a whole: the old file stays until the new one is
-// complete on the disk.
+// complete on the disk. Temporary files an interrupted save left beside it are removed first.
 Status WriteIniFile(const std::string& path, const IniDocument& document);
 
 }  // namespace velomire

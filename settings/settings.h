@@ -35,10 +35,14 @@ struct RecordedNames {
   std::string_view BBSName;
 };
 
+// Reads the settings from the file at `settings_path`. A missing or unreadable file, section or
+// key gives the field's default. Texts keep at most 99 characters; number keys take their leading
+// number, FirstRun rounded to the nearest integer (a half to the even one) within 16 bits.
 Settings LoadSettings(const std::string& settings_path);
 
 // Writes the nine keys from `settings` and `names` into the file at `settings_path`, keeping
-// every other line of it.
+// every other line of it. A file that exists but cannot be read is left alone and its failure
+// returned; otherwise the result is that of writing the new file.
 Status SaveSettings(const std::string& settings_path, const Settings& settings,
                     const RecordedNames& names);
 
