@@ -1,10 +1,151 @@
 #include "platform/paths.h"
 
+#ifndef _WIN32
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/text.h"
+#endif
+
 namespace velomire {
+
+#ifdef _WIN32
 
 Status PathRules::Resolve(std::string_view path, std::string& system_path) const {
   system_path.assign(path);
   return Status();
 }
+
+#else
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool HasDriveLetter(std::string_view path) {
+  return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
+}
+
+char DriveOf(std::string_view path) { return AsciiUpper(path.substr(0, 1))[0]; }
+
+std::string NotMappedReason(char drive) {
+  const std::string letter(1, drive);
+  return "drive " + letter + ": is not mapped (add " + letter +
+         "=<directory> to the [Drives] section of velomir.INI)";
+}
+
+// Windows ignores a name's trailing blanks and dots: "USERS.DAT   " and "BDAY." are USERS.DAT
+// and BDAY. The BBS writes line 20 of its configuration padded with blanks.
+std::string_view TrimName(std::string_view component) {
+  const size_t end = component.find_last_not_of(" .");
+  return end == std::string_view::npos ? std::string_view() : component.substr(0, end + 1);
+}
+
+std::string Join(std::string path, std::string_view name) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+// The entry of `directory` that `name` stands for: `name` itself when it exists, else the first
+// in byte order of the entries that equal it without regard to ASCII case.
+std::optional<std::string> FindEntry(const std::string& directory, std::string_view name) {
+  std::error_code error;
+  if (fs::exists(Join(directory, name), error)) return std::string(name);
+  std::optional<std::string> found;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    std::string entry = it->path().filename().string();
+    if (entry == name) return entry;
+    if (EqualsIgnoringAsciiCase(entry, name) && (!found || entry < *found)) found = entry;
+  }
+  return found;
+}
+
+// A system path built one DOS component at a time below `top` ("" for the working directory,
+// "/" or a drive's directory). Only the leading components that exist are looked up: below a
+// missing one there is nothing to list.
+class PathBuilder {
+ public:
+  explicit PathBuilder(std::string top) : top_(std::move(top)) {}
+
+  void Add(std::string_view component) {
+    if (component == "..") {
+      GoUp();
+      return;
+    }
+    const std::string_view name = TrimName(component);
+    if (name.empty()) return;
+    if (existing_ == names_.size()) {
+      if (std::optional<std::string> entry = FindEntry(Text(), name)) {
+        names_.push_back(std::move(*entry));
+        ++existing_;
+        return;
+      }
+    }
+    names_.emplace_back(name);
+  }
+
+  std::string Text() const {
+    std::string path = top_;
+    for (const std::string& name : names_) path = Join(std::move(path), name);
+    return path.empty() ? "." : path;
+  }
+
+ private:
+  void GoUp() {
+    if (!names_.empty() && names_.back() != "..") {
+      names_.pop_back();
+      existing_ = std::min(existing_, names_.size());
+    } else if (top_.empty()) {
+      // A relative path may climb above the working directory, whose parents all exist.
+      if (existing_ == names_.size()) ++existing_;
+      names_.emplace_back("..");
+    }
+  }
+
+  std::string top_;
+  std::vector<std::string> names_;
+  size_t existing_ = 0;
+};
+
+}  // namespace
+
+Status PathRules::Resolve(std::string_view path, std::string& system_path) const {
+  if (path.find('\0') != std::string_view::npos) {
+    return Status::Error(std::string(path), "the path contains a NUL byte");
+  }
+  if (path.empty()) {
+    system_path.clear();
+    return Status();
+  }
+  std::string top;
+  if (HasDriveLetter(path)) {
+    const char drive = DriveOf(path);
+    const auto mapped = drives_.find(drive);
+    if (mapped == drives_.end() || mapped->second.empty()) {
+      return Status::Error(std::string(path), NotMappedReason(drive));
+    }
+    top = mapped->second;
+    path.remove_prefix(2);
+  } else if (IsSeparator(path.front())) {
+    top = "/";
+  }
+  PathBuilder builder(std::move(top));
+  while (!path.empty()) {
+    const size_t end = std::find_if(path.begin(), path.end(), IsSeparator) - path.begin();
+    builder.Add(path.substr(0, end));
+    path.remove_prefix(std::min(end + 1, path.size()));
+  }
+  system_path = builder.Text();
+  return Status();
+}
+
+#endif
 
 }  // namespace velomire

@@ -1,6 +1,12 @@
-// Turns the DOS/Windows paths the program meets (settings, the BBS configuration's line 20) into
+// Turns the DOS/Windows paths the program meets (settings, line 20 of the BBS configuration) into
 // paths of the system it runs on. Every file the program opens, checks or creates goes through
 // `PathRules::Resolve`. On Windows paths pass unchanged.
+//
+// Elsewhere a path is read the way DOS and Windows read it: "\" and "/" both separate
+// components, a leading drive letter ("C:\TARQUEL\USERS.DAT", "c:bday") stands for the directory
+// the `DriveMap` gives for that drive, trailing blanks and dots of a component do not count, and
+// names are found without regard to ASCII case. Paths without a drive letter are the system's own
+// (relative ones against the working directory), matched the same way.
 #pragma once
 
 #include <map>
@@ -19,8 +25,17 @@ class PathRules {
   PathRules() = default;
   explicit PathRules(DriveMap drives) : drives_(std::move(drives)) {}
 
-  // Sets `system_path` to the file `path` names on this system. Fails, naming `path`, when it
-  // starts with a drive letter that the map does not hold.
+  // Sets `system_path` to the file `path` names on this system, component by component:
+  //  - "." and empty components are dropped; ".." goes up, never above a drive's directory nor
+  //    above "/" (a relative path keeps a leading "..");
+  //  - trailing blanks and dots are cut off each component, and a component left empty is
+  //    dropped, so "USERS.DAT   " names USERS.DAT;
+  //  - a component is the entry of that name when it exists, else the entry that equals it without
+  //    regard to ASCII case (the first in byte order when several do);
+  //  - a component that matches nothing is kept as written, and so is everything after it, so a
+  //    new file gets the name the sysop gave it.
+  // An empty path stays empty. Fails, naming `path`, when it starts with a drive letter that the
+  // map does not hold (or holds with an empty directory), or when it contains a NUL byte.
   Status Resolve(std::string_view path, std::string& system_path) const;
 
   const DriveMap& drives() const { return drives_; }
