@@ -11,7 +11,8 @@ Status GenerateScreens(ProgramState& state) {
   const Date today = state.today();
   const PathRules rules = state.Paths();
   const std::string& user_file = state.bbs.UserFilePath;
-  if (Status s = ScanUserFile(user_file, rules, today, state.LookaheadDays, state.matches); !s.ok()) {
+  if (Status s = ScanUserFile(user_file, rules, today, state.LookaheadDays, state.matches);
+      !s.ok()) {
     return s;
   }
   if (Status s = CollectMatches(user_file, rules, state.matches); !s.ok()) return s;

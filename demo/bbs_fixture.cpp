@@ -19,11 +19,21 @@ std::string BbsConfiguration(std::string_view bbs_name, std::string_view sysop_f
   std::string text;
   for (int line = 1; line <= line_count; ++line) {
     switch (line) {
-      case 1: text += bbs_name; break;
-      case 2: text += sysop_first; break;
-      case 3: text += sysop_last; break;
-      case 20: text += user_file_path; break;
-      default: text += "0"; break;
+      case 1:
+        text += bbs_name;
+        break;
+      case 2:
+        text += sysop_first;
+        break;
+      case 3:
+        text += sysop_last;
+        break;
+      case 20:
+        text += user_file_path;
+        break;
+      default:
+        text += "0";
+        break;
     }
     text += "\r\n";
   }

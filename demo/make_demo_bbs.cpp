@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "demo/bbs_fixture.h"
@@ -23,10 +23,10 @@ struct DemoUser {
 };
 
 constexpr DemoUser kUsers[] = {
-    {"ALICE ARCHER", 0, 71},   {"BOB BAKER", -2, 64},     {"CAROL CHAPMAN", 2, 88},
-    {"DAVE DRAPER", 2, 59},    {"ERIN ELDER", 4, 93},     {"FRANK FLETCHER", 9, 77},
-    {"GRACE GARDNER", 6, 82},  {"HANK HOLLOWAY", 30, 68}, {"IRIS INGRAM", 1, 90},
-    {"JACK JOINER", 7, 85},    {"KATE KEELER", 4, 79},    {"LEO LARK", 180, 99},
+    {"ALICE ARCHER", 0, 71},  {"BOB BAKER", -2, 64},     {"CAROL CHAPMAN", 2, 88},
+    {"DAVE DRAPER", 2, 59},   {"ERIN ELDER", 4, 93},     {"FRANK FLETCHER", 9, 77},
+    {"GRACE GARDNER", 6, 82}, {"HANK HOLLOWAY", 30, 68}, {"IRIS INGRAM", 1, 90},
+    {"JACK JOINER", 7, 85},   {"KATE KEELER", 4, 79},    {"LEO LARK", 180, 99},
 };
 
 std::string BirthDate(Date day, int birth_year) {

@@ -44,6 +44,9 @@ struct RunOptions {
   std::string working_directory;
   // Extra "NAME=value" entries; the environment is otherwise inherited.
   std::vector<std::string> environment;
+  // When set, the largest file the program may write (RLIMIT_FSIZE), with SIGXFSZ ignored so
+  // that a write past it fails with EFBIG instead of killing the program.
+  long file_size_limit = -1;
 };
 
 // Runs `program` with `arguments` and waits for it.

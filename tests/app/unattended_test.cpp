@@ -1,0 +1,245 @@
+// The unattended run end to end: the real program, installed in a temporary directory with its
+// settings file beside it, run with "/W" at a fixed date against BBS files made for the test.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "demo/bbs_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace velomire {
+namespace {
+
+using test::RunOptions;
+using test::TempDir;
+
+const std::string kWorkedExampleHello =
+    "Example Board\r\n"
+    "Sysop: Pat Doe\r\n"
+    "Birthdays coming up this week! (Jun-10-96)\r\n"
+    " \r\n"
+    "Jun-12\r\n"
+    "   USER ONE                 \r\n"
+    "   USER THREE               \r\n"
+    " \r\n"
+    "Jun-15\r\n"
+    "   USER TWO                 \r\n";
+
+const std::string kWorkedExampleColour =
+    "\x1b[1;32mExample Board\r\n"
+    "\x1b[1;36mSysop: \x1b[1;32mPat Doe\r\n"
+    "\x1b[1;33mBirthdays coming up this week! (Jun-10-96)\r\n"
+    " \r\n"
+    "\x1b[1;36mJun-12\r\n"
+    "   \x1b[1;31mUSER ONE                 \r\n"
+    "   \x1b[1;32mUSER THREE               \r\n"
+    " \r\n"
+    "\x1b[1;36mJun-15\r\n"
+    "   \x1b[1;33mUSER TWO                 \r\n";
+
+const std::string kNoBirthdaysPlain =
+    "Example Board\r\n"
+    "Sysop: Pat Doe\r\n"
+    "Birthdays coming up this week! (Jun-10-96)\r\n"
+    " \r\n"
+    "No birthdays coming up this week!\r\n";
+
+// A BBS with the worked example's board, sysop and three users, and a program whose settings
+// point at it with plain paths of this system.
+class UnattendedRun : public ::testing::Test {
+ public:
+  void SetUp() override {
+    program_ = test::InstallProgram(dir_, "bin/velomire");
+    dir_.Write("bbs/users.dat", fixture::UserRecord("USER ONE", "06-12-70") +
+                                    fixture::UserRecord("USER TWO", "06-15-64") +
+                                    fixture::UserRecord("USER THREE", "06-12-81"));
+    WriteConfiguration(dir_.At("bbs/users.dat"));
+    dir_.Write("screens/hello/.keep", "");
+    dir_.Write("screens/blt/.keep", "");
+    WriteSettings("-1", "-1");
+  }
+
+  void WriteConfiguration(const std::string& user_file) {
+    dir_.Write("bbs/tarquel.dat",
+               fixture::BbsConfiguration("Example Board   ", "Pat", "Doe", user_file));
+  }
+
+  void WriteSettings(const std::string& hello, const std::string& bulletin,
+                     const std::string& hello_screen = "",
+                     const std::string& bulletin_screen = "") {
+    settings_ = "[UserInfo]\r\nFirstRun= 0\r\nDatFile=" + dir_.At("bbs/tarquel.dat") +
+                "\r\n[Files Setup]\r\nHello=" + hello +
+                "\r\nHelloScreen=" + (hello_screen.empty() ? HelloPath() : hello_screen) +
+                "\r\nBulletin=" + bulletin + "\r\nBulletinScreen=" +
+                (bulletin_screen.empty() ? BulletinPath() : bulletin_screen) + "\r\n";
+    dir_.Write("bin/velomir.INI", settings_);
+  }
+
+  std::string HelloPath() const { return dir_.At("screens/hello/hello1"); }
+  std::string BulletinPath() const { return dir_.At("screens/blt/bday"); }
+
+  test::RunResult RunAt(const std::string& date, long file_size_limit = -1) {
+    RunOptions options;
+    options.date = date;
+    options.file_size_limit = file_size_limit;
+    return test::Run(program_, {"/W"}, options);
+  }
+
+  // Puts old screens in place, so that a failed run can be seen to have kept them.
+  void WriteOldScreens() {
+    for (const std::string& path :
+         {HelloPath(), HelloPath() + "c", BulletinPath(), BulletinPath() + "c"}) {
+      test::WriteFile(path, "old screen " + path + "\r\n");
+    }
+  }
+
+  void ExpectOldScreensKept() {
+    for (const std::string& path :
+         {HelloPath(), HelloPath() + "c", BulletinPath(), BulletinPath() + "c"}) {
+      EXPECT_EQ(test::ReadFile(path), "old screen " + path + "\r\n") << path;
+    }
+    EXPECT_EQ(dir_.List("screens/hello"), (std::vector<std::string>{".keep", "hello1", "hello1c"}));
+    EXPECT_EQ(dir_.List("screens/blt"), (std::vector<std::string>{".keep", "bday", "bdayc"}));
+  }
+
+  static void ExpectOneErrorLine(const test::RunResult& result, const std::string& naming) {
+    EXPECT_NE(result.exit_code, 0);
+    ASSERT_FALSE(result.err.empty());
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    EXPECT_NE(result.err.find(naming), std::string::npos) << result.err;
+  }
+
+  TempDir dir_;
+  std::string program_;
+  std::string settings_;
+};
+
+TEST_F(UnattendedRun, WritesTheWorkedExampleByteForByte) {
+  const test::RunResult result = RunAt("1996-06-10");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(test::Visible(test::ReadFile(HelloPath())), test::Visible(kWorkedExampleHello));
+  EXPECT_EQ(test::Visible(test::ReadFile(HelloPath() + "c")), test::Visible(kWorkedExampleColour));
+  EXPECT_EQ(test::ReadFile(BulletinPath()), kWorkedExampleHello);
+  EXPECT_EQ(test::ReadFile(BulletinPath() + "c"), kWorkedExampleColour);
+  // The unattended run never writes the settings file.
+  EXPECT_EQ(dir_.Read("bin/velomir.INI"), settings_);
+}
+
+TEST_F(UnattendedRun, AWeekWithoutBirthdaysSaysSo) {
+  const test::RunResult result = RunAt("1996-07-01");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::string expected = kNoBirthdaysPlain;
+  expected.replace(expected.find("Jun-10-96"), 9, "Jul-01-96");
+  EXPECT_EQ(test::ReadFile(HelloPath()), expected);
+  EXPECT_EQ(test::Visible(test::ReadFile(BulletinPath() + "c")),
+            test::Visible("\x1b[1;32mExample Board\r\n"
+                          "\x1b[1;36mSysop: \x1b[1;32mPat Doe\r\n"
+                          "\x1b[1;33mBirthdays coming up this week! (Jul-01-96)\r\n"
+                          " \r\n"
+                          "\x1b[1;31mNo birthdays coming up this week!\r\n"));
+}
+
+TEST_F(UnattendedRun, AMissingUserFileMeansNoBirthdays) {
+  WriteConfiguration(dir_.At("bbs/nobody.dat"));
+  const test::RunResult result = RunAt("1996-06-10");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(test::ReadFile(HelloPath()), kNoBirthdaysPlain);
+}
+
+TEST_F(UnattendedRun, TheSwitchCountsAnywhereInAnyCase) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"/w"}, {"/Wait"}, {"c:/work"}, {"x", "/W", "y"}}) {
+    std::remove(HelloPath().c_str());
+    RunOptions options;
+    options.date = "1996-06-10";
+    const test::RunResult result = test::Run(program_, arguments, options);
+    EXPECT_EQ(result.exit_code, 0) << arguments[0] << ": " << result.err;
+    EXPECT_TRUE(dir_.Exists("screens/hello/hello1")) << arguments[0];
+  }
+}
+
+TEST_F(UnattendedRun, OnlyTheEnabledScreensAreWritten) {
+  WriteOldScreens();
+  WriteSettings(" 0", "-1");
+  ASSERT_EQ(RunAt("1996-06-10").exit_code, 0);
+  EXPECT_EQ(test::ReadFile(HelloPath()), "old screen " + HelloPath() + "\r\n");
+  EXPECT_EQ(test::ReadFile(BulletinPath()), kWorkedExampleHello);
+
+  WriteOldScreens();
+  WriteSettings(" 0", "0");
+  ASSERT_EQ(RunAt("1996-06-10").exit_code, 0);
+  ExpectOldScreensKept();
+}
+
+TEST_F(UnattendedRun, WithoutSettingsItReadsTheDefaultConfigurationAndCreatesNoSettings) {
+  std::remove(dir_.At("bin/velomir.INI").c_str());
+  const test::RunResult result = RunAt("1996-06-10");
+  // Drive C: is not mapped here, so the default configuration cannot be opened.
+  ExpectOneErrorLine(result, "c:\\tarquel\\tarquel.dat");
+  EXPECT_FALSE(dir_.Exists("bin/velomir.INI"));
+}
+
+// Each fault fails the run with one line on standard error and leaves every screen as it was.
+struct FaultCase {
+  const char* name;
+  void (*arrange)(UnattendedRun& run);
+  const char* named_in_message;  // relative to the temporary directory
+};
+
+void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
+
+class UnattendedFault : public UnattendedRun, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(UnattendedFault, ReplacesNothingAndSaysWhy) {
+  WriteOldScreens();
+  GetParam().arrange(*this);
+  const test::RunResult result = RunAt("1996-06-10");
+  ExpectOneErrorLine(result, dir_.At(GetParam().named_in_message));
+  ExpectOldScreensKept();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UnattendedFault,
+    ::testing::Values(FaultCase{"ConfigurationMissing",
+                                [](UnattendedRun& run) {
+                                  std::remove(run.dir_.At("bbs/tarquel.dat").c_str());
+                                },
+                                "bbs/tarquel.dat"},
+                      FaultCase{"ConfigurationIsADirectory",
+                                [](UnattendedRun& run) {
+                                  std::remove(run.dir_.At("bbs/tarquel.dat").c_str());
+                                  run.dir_.Write("bbs/tarquel.dat/inside", "");
+                                },
+                                "bbs/tarquel.dat"},
+                      FaultCase{"UserFileIsADirectory",
+                                [](UnattendedRun& run) {
+                                  run.dir_.Write("bbs/userdir/inside", "");
+                                  run.WriteConfiguration(run.dir_.At("bbs/userdir"));
+                                },
+                                "bbs/userdir"},
+                      FaultCase{"BulletinDirectoryMissing",
+                                [](UnattendedRun& run) {
+                                  run.WriteSettings("-1", "-1", run.HelloPath(),
+                                                    run.dir_.At("screens/gone/bday"));
+                                },
+                                "screens/gone/bday"},
+                      FaultCase{"BothScreensOnOnePath",
+                                [](UnattendedRun& run) {
+                                  run.WriteSettings("-1", "-1", run.HelloPath(), run.HelloPath());
+                                },
+                                "screens/hello/hello1"}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UnattendedRun, AFullDiskReplacesNothing) {
+  WriteOldScreens();
+  // Room for the header lines but not for the whole screen.
+  const test::RunResult result = RunAt("1996-06-10", 100);
+  ExpectOneErrorLine(result, "File too large");
+  ExpectOldScreensKept();
+}
+
+}  // namespace
+}  // namespace velomire
