@@ -19,8 +19,8 @@ double ParseNumber(std::string_view text) {
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
   const size_t begin = at;
   while (at < text.size() && IsDigit(text[at])) ++at;
-  const bool whole_part_nonzero = text.substr(begin, at - begin).find_first_not_of('0') !=
-                                  std::string_view::npos;
+  const bool whole_part_nonzero =
+      text.substr(begin, at - begin).find_first_not_of('0') != std::string_view::npos;
   if (at < text.size() && text[at] == '.') {
     ++at;
     while (at < text.size() && IsDigit(text[at])) ++at;
