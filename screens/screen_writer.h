@@ -48,7 +48,9 @@ struct ScreenSet {
 
 // Sets the colour paths and NameColourIndex, creates the files of each enabled screen (as
 // temporary files beside their targets) and writes their header lines, and with no matches their
-// closing lines. On failure nothing is left open and no file was replaced.
+// closing lines. Fails, before anything is created, for a target that is a directory or that two
+// screen files of the generation name. On failure nothing is left open and no file was replaced;
+// write failures are kept and reported by CloseScreens.
 Status WriteScreenHeaders(const Settings& settings, const BbsInfo& bbs, const MatchList& matches,
                           const AnsiPalette& palette, const PathRules& rules, Date today,
                           ScreenSet& screens);
@@ -57,8 +59,9 @@ Status WriteScreenHeaders(const Settings& settings, const BbsInfo& bbs, const Ma
 void WriteDayList(const MatchList& matches, int lookahead_days, const AnsiPalette& palette,
                   Date today, ScreenSet& screens);
 
-// Finishes every open file and, when all of them were written without error, puts them all in
-// place of the old screens; otherwise removes them and leaves every old screen as it was.
+// Finishes every open file (flushed, synced to the disk, closed) and, only when all of them are
+// complete, renames them one by one in place of the old screens; when any of them failed, removes
+// them all and leaves every old screen as it was. Nothing is left open afterwards.
 Status CloseScreens(ScreenSet& screens);
 
 }  // namespace velomire
