@@ -27,8 +27,8 @@ std::string Expand(std::string_view text, const std::string& root) {
   return expanded;
 }
 
-// drive_c/TARQUEL/{TARQUEL.DAT, USERS.DAT, Screen/, blt/}, drive_c/dup/ with three names that
-// differ only in case, and an empty drive_d/. Relative paths are taken from the tree's top.
+// drive_c/TARQUEL/{TARQUEL.DAT, USERS.DAT, Screen/, blt/}, drive_c/dup/ with names that differ
+// only in case, and an empty drive_d/. Relative paths are taken from the tree's top.
 class PathRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,6 +39,9 @@ class PathRulesTest : public ::testing::Test {
     tree_.Write("drive_c/dup/users.DAT", "");
     tree_.Write("drive_c/dup/Users.dat", "");
     tree_.Write("drive_c/dup/USERS.DAT", "");
+    // zday is there although stat cannot follow it; a new screen must replace it, not ZDAY.
+    tree_.Write("drive_c/dup/ZDAY", "");
+    fs::create_symlink("nowhere", tree_.At("drive_c/dup/zday"));
     fs::create_directories(tree_.At("drive_d"));
     rules_ = PathRules(
         DriveMap{{'C', tree_.At("drive_c")}, {'D', tree_.At("drive_d") + "/"}, {'F', ""}});
@@ -118,6 +121,8 @@ TEST_F(PathRulesTest, PrefersTheExactNameThenTheFirstInByteOrder) {
       {"C:\\dup\\USERS.DAT", "$T/drive_c/dup/USERS.DAT"},
       {"C:\\dup\\uSeRs.dAt", "$T/drive_c/dup/USERS.DAT"},
       {"C:\\DUP\\users.dat  ", "$T/drive_c/dup/USERS.DAT"},
+      {"C:\\dup\\zday", "$T/drive_c/dup/zday"},
+      {"C:\\dup\\Zday", "$T/drive_c/dup/ZDAY"},
   };
   for (const ResolveCase& c : cases) {
     EXPECT_EQ(Resolved(c.path), Expand(c.expected, tree_.path())) << c.path;
