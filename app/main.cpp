@@ -3,12 +3,19 @@
 #include <cstdio>
 
 #include "app/startup.h"
+#ifdef VELOMIRE_HAS_WINDOW
+#include "app/window/window_loader.h"
+#endif
 
 int main(int argc, char** argv) {
   using namespace velomire;
   ProgramState state = StartUp();
   BuildPalette(state.palette);
   if (HasUnattendedSwitch(CommandLineText(argc, argv))) return RunUnattended(state);
+#ifdef VELOMIRE_HAS_WINDOW
+  return RunSetupWindow(state, argc, argv);
+#else
   std::fprintf(stderr, "velomire: the setup window is not available in this build; use /W\n");
   return 2;
+#endif
 }

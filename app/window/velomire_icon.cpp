@@ -1,0 +1,13 @@
+#include "app/window/velomire_icon.h"
+
+#include <QPixmap>
+
+#include "app/window/velomire.xpm"
+
+namespace velomire {
+
+QImage VelomireIconImage() { return QImage(velomire_xpm); }
+
+QIcon VelomireIcon() { return QIcon(QPixmap::fromImage(VelomireIconImage())); }
+
+}  // namespace velomire

@@ -1,0 +1,47 @@
+#include "app/window/window_loader.h"
+
+#include "app/window/window_entry.h"
+
+#ifdef _WIN32
+
+namespace velomire {
+
+// On Windows the program links the library itself (delay-loaded where the toolchain allows).
+int RunSetupWindow(ProgramState& state, int argc, char** argv) {
+  return VelomireRunSetupWindow(&state, argc, argv);
+}
+
+}  // namespace velomire
+
+#else
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/process.h"
+
+namespace velomire {
+
+int RunSetupWindow(ProgramState& state, int argc, char** argv) {
+  const std::string beside = JoinPath(ExecutableDirectory(), VELOMIRE_WINDOW_LIBRARY);
+  // The handle is never closed: Qt keeps running code from it until the process ends.
+  void* library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string why = library == nullptr ? dlerror() : "";
+  if (library == nullptr) library = dlopen(VELOMIRE_WINDOW_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    std::fprintf(stderr, "velomire: cannot load the setup window: %s\n", why.c_str());
+    return 3;
+  }
+  const auto entry = reinterpret_cast<SetupWindowEntry>(dlsym(library, kSetupWindowEntryName));
+  if (entry == nullptr) {
+    std::fprintf(stderr, "velomire: cannot load the setup window: %s\n", dlerror());
+    return 3;
+  }
+  return entry(&state, argc, argv);
+}
+
+}  // namespace velomire
+
+#endif

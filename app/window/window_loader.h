@@ -1,0 +1,13 @@
+// How the program reaches its setup window: the window library is loaded only here, just before
+// the window is shown. Linked into the program itself, never into the window library.
+#pragma once
+
+#include "app/program_state.h"
+
+namespace velomire {
+
+// Loads the window library (beside the executable first) and runs the window. When the library
+// cannot be loaded, prints one line saying why and returns a non-zero status.
+int RunSetupWindow(ProgramState& state, int argc, char** argv);
+
+}  // namespace velomire
