@@ -30,7 +30,8 @@ double ParseNumber(std::string_view text) {
   const std::from_chars_result result =
       std::from_chars(text.data() + begin, text.data() + at, value);
   if (result.ec == std::errc::result_out_of_range) value = whole_part_nonzero ? HUGE_VAL : 0.0;
-  return negative ? -value : value;
+  // "-" and "-0" give 0, not -0, which would print as "-0".
+  return negative && value != 0 ? -value : value;
 }
 
 std::string_view TrimTrailingBlanks(std::string_view text) {

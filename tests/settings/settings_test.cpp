@@ -1,0 +1,325 @@
+#include "settings/settings.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/ini.h"
+#include "tests/support/test_support.h"
+
+namespace velomire {
+namespace {
+
+using test::Visible;
+
+// The file that a save on the very first start writes: nothing set up, no BBS names yet.
+constexpr std::string_view kFirstCreated =
+    "[UserInfo]\r\n"
+    "SysopFirst=\r\n"
+    "SysopLast=\r\n"
+    "BBSName=\r\n"
+    "FirstRun=-1\r\n"
+    "DatFile=c:\\tarquel\\tarquel.dat\r\n"
+    "[Files Setup]\r\n"
+    "Hello=-1\r\n"
+    "HelloScreen=c:\\tarquel\\screen\\hello1\r\n"
+    "Bulletin=-1\r\n"
+    "BulletinScreen=c:\\tarquel\\blt\\bday\r\n";
+
+class SettingsTest : public testing::Test {
+ protected:
+  // The value text of `key` as it stands in the settings file.
+  std::string ValueInFile(std::string_view section, std::string_view key) const {
+    IniDocument document;
+    EXPECT_TRUE(ReadIniFile(path_, document).ok());
+    return document.Get(section, key, "<absent>");
+  }
+
+  Settings LoadFrom(std::string_view file) const {
+    test::WriteFile(path_, file);
+    return LoadSettings(path_);
+  }
+
+  test::TempDir dir_;
+  const std::string path_ = dir_.At(kSettingsFileName);
+};
+
+void ExpectDefaults(const Settings& settings) {
+  EXPECT_EQ(settings.DatFile, "c:\\tarquel\\tarquel.dat");
+  EXPECT_EQ(settings.FirstRun, -1);
+  EXPECT_EQ(settings.Hello, -1);
+  EXPECT_EQ(settings.HelloScreen, "c:\\tarquel\\screen\\hello1");
+  EXPECT_EQ(settings.Bulletin, -1);
+  EXPECT_EQ(settings.BulletinScreen, "c:\\tarquel\\blt\\bday");
+  EXPECT_TRUE(settings.Drives.empty());
+}
+
+TEST_F(SettingsTest, NoFileGivesTheDefaults) {
+  ExpectDefaults(LoadSettings(path_));
+  EXPECT_FALSE(dir_.Exists(kSettingsFileName));
+}
+
+TEST_F(SettingsTest, UnreadableFileGivesTheDefaults) {
+  dir_.Write(std::string(kSettingsFileName) + "/inside", "[UserInfo]\r\nFirstRun=0\r\n");
+  ExpectDefaults(LoadSettings(path_));
+}
+
+TEST_F(SettingsTest, FileWithoutTheKeysGivesTheDefaults) {
+  ExpectDefaults(LoadFrom("; nothing here\r\n[UserInfo]\r\n[Files Setup]\r\nOther=1\r\n"));
+}
+
+TEST_F(SettingsTest, FirstSaveCreatesTheFileInKeyOrder) {
+  const Status status = SaveSettings(path_, Settings{}, RecordedNames{});
+  ASSERT_TRUE(status.ok()) << status.ToString();
+  EXPECT_EQ(Visible(dir_.Read(kSettingsFileName)), Visible(kFirstCreated));
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{kSettingsFileName});
+  ExpectDefaults(LoadSettings(path_));
+}
+
+TEST_F(SettingsTest, SaveAfterSetUpRecordsNamesAndBothSwitchesOff) {
+  Settings settings;
+  settings.FirstRun = 0;
+  settings.Hello = 0;
+  settings.Bulletin = 0;
+  settings.DatFile = "d:\\bbs\\tarquel.dat";
+  settings.HelloScreen = " c:\\screen\\hello1 ";
+  ASSERT_TRUE(SaveSettings(path_, settings, {"Ann", "Lee", "The \xc4 Board"}).ok());
+  EXPECT_EQ(Visible(dir_.Read(kSettingsFileName)),
+            Visible("[UserInfo]\r\n"
+                    "SysopFirst=Ann\r\n"
+                    "SysopLast=Lee\r\n"
+                    "BBSName=The \xc4 Board\r\n"
+                    "FirstRun= 0\r\n"
+                    "DatFile=d:\\bbs\\tarquel.dat\r\n"
+                    "[Files Setup]\r\n"
+                    "Hello= 0\r\n"
+                    "HelloScreen= c:\\screen\\hello1 \r\n"
+                    "Bulletin=0\r\n"
+                    "BulletinScreen=c:\\tarquel\\blt\\bday\r\n"));
+  const Settings loaded = LoadSettings(path_);
+  EXPECT_EQ(loaded.FirstRun, 0);
+  EXPECT_EQ(loaded.Hello, 0);
+  EXPECT_EQ(loaded.Bulletin, 0);
+  EXPECT_EQ(loaded.DatFile, settings.DatFile);
+  EXPECT_EQ(loaded.HelloScreen, settings.HelloScreen);
+}
+
+struct SwitchCase {
+  double value;
+  std::string_view hello_text;
+  std::string_view bulletin_text;
+  double loads_as;
+};
+
+// Values other than 0 and -1 come only from a hand-edited file; they are written so that they
+// read back as the same number, or at least stay on.
+const SwitchCase kSwitchCases[] = {
+    {-1, "-1", "-1", -1},
+    {0, " 0", "0", 0},
+    {-0.0, " 0", "0", 0},
+    {1, " 1", "1", 1},
+    {0.5, " 0.5", "0.5", 0.5},
+    {-0.25, "-0.25", "-0.25", -0.25},
+    {0.1, " 0.1", "0.1", 0.1},
+    {40000, " 40000", "40000", 40000},
+    {-1e20, "-100000000000000000000", "-100000000000000000000", -1e20},
+    {1e-120, "-1", "-1", -1},  // its digits would not fit the 99 characters read back
+};
+
+TEST_F(SettingsTest, SwitchesAreWrittenWithTheirSignConventionAndReadBack) {
+  for (const SwitchCase& c : kSwitchCases) {
+    SCOPED_TRACE(c.value);
+    Settings settings;
+    settings.Hello = c.value;
+    settings.Bulletin = c.value;
+    ASSERT_TRUE(SaveSettings(path_, settings, {}).ok());
+    EXPECT_EQ(ValueInFile("Files Setup", "Hello"), c.hello_text);
+    EXPECT_EQ(ValueInFile("Files Setup", "Bulletin"), c.bulletin_text);
+    const Settings loaded = LoadSettings(path_);
+    EXPECT_EQ(loaded.Hello, c.loads_as);
+    EXPECT_EQ(loaded.Bulletin, c.loads_as);
+  }
+}
+
+TEST_F(SettingsTest, FirstRunIsWrittenWithABlankBeforeNonNegativeValues) {
+  const std::pair<std::int16_t, std::string_view> cases[] = {
+      {-1, "-1"}, {0, " 0"}, {7, " 7"}, {32767, " 32767"}, {-32768, "-32768"}};
+  for (const auto& [first_run, text] : cases) {
+    Settings settings;
+    settings.FirstRun = first_run;
+    ASSERT_TRUE(SaveSettings(path_, settings, {}).ok());
+    EXPECT_EQ(ValueInFile("UserInfo", "FirstRun"), text);
+    EXPECT_EQ(LoadSettings(path_).FirstRun, first_run);
+  }
+}
+
+TEST_F(SettingsTest, FirstRunTakesTheNearestIntegerHalfToEven) {
+  const std::pair<std::string, std::int16_t> cases[] = {
+      {"0.5", 0},
+      {"1.5", 2},
+      {"2.5", 2},
+      {"-0.5", 0},
+      {"-1.5", -2},
+      {"0.49", 0},
+      {"-1.2", -1},
+      {"1", 1},
+      {"-1", -1},
+      {" 0", 0},
+      {"abc", 0},
+      {"", 0},
+      {"1e5", 1},
+      {"32767.4", 32767},
+      {"40000", 32767},
+      {"-99999", -32768},
+      {std::string(150, '9'), 32767},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(LoadFrom("[UserInfo]\r\nFirstRun=" + text + "\r\n").FirstRun, expected);
+  }
+}
+
+TEST_F(SettingsTest, HandWrittenFileIsReadAsTyped) {
+  const std::string long_path = "c:\\" + std::string(117, 'd');
+  const Settings settings =
+      LoadFrom("[USERINFO]\nDATFILE=" + long_path +
+               "\nfirstRUN=1\n[files setup]\nhello=\nHELLOSCREEN=\nbulletin=  -0.5x\n"
+               "BulletinScreen= d:\\blt\\bday \n");
+  EXPECT_EQ(settings.DatFile, long_path.substr(0, 99));
+  EXPECT_EQ(settings.FirstRun, 1);
+  EXPECT_EQ(settings.Hello, 0);
+  EXPECT_EQ(settings.HelloScreen, "");
+  EXPECT_EQ(settings.Bulletin, -0.5);
+  EXPECT_EQ(settings.BulletinScreen, " d:\\blt\\bday ");
+}
+
+TEST_F(SettingsTest, DrivesSectionMapsSingleLetters) {
+  const Settings settings = LoadFrom(
+      "[Drives]\r\nC=/srv/bbs\r\nd = /mnt/d \t\r\nCD=/no\r\n1=/no\r\nc=/second\r\n\xc4=/no\r\n"
+      "[UserInfo]\r\nFirstRun= 0\r\n");
+  const DriveMap expected = {{'C', "/srv/bbs"}, {'D', "/mnt/d"}};
+  EXPECT_EQ(settings.Drives, expected);
+  EXPECT_EQ(settings.FirstRun, 0);
+}
+
+TEST_F(SettingsTest, SaveKeepsEveryOtherLine) {
+  test::WriteFile(path_,
+                  "; Velomire settings\n"
+                  "[UserInfo]\n"
+                  "datfile=c:\\old.dat\n"
+                  "Extra=kept  \n"
+                  "\n"
+                  "[Drives]\n"
+                  "C = /srv/bbs\n"
+                  "[Files Setup]\n"
+                  "HELLO=-1\n"
+                  "Bulletin= -1\n");
+  Settings settings;
+  settings.DatFile = "c:\\new.dat";
+  settings.FirstRun = 0;
+  settings.Hello = 0;
+  settings.HelloScreen = "c:\\h";
+  settings.BulletinScreen = "c:\\b";
+  ASSERT_TRUE(SaveSettings(path_, settings, {"Ann", "Lee", "Board"}).ok());
+  EXPECT_EQ(Visible(dir_.Read(kSettingsFileName)), Visible("; Velomire settings\r\n"
+                                                           "[UserInfo]\r\n"
+                                                           "DatFile=c:\\new.dat\r\n"
+                                                           "Extra=kept  \r\n"
+                                                           "SysopFirst=Ann\r\n"
+                                                           "SysopLast=Lee\r\n"
+                                                           "BBSName=Board\r\n"
+                                                           "FirstRun= 0\r\n"
+                                                           "\r\n"
+                                                           "[Drives]\r\n"
+                                                           "C = /srv/bbs\r\n"
+                                                           "[Files Setup]\r\n"
+                                                           "Hello= 0\r\n"
+                                                           "Bulletin=-1\r\n"
+                                                           "HelloScreen=c:\\h\r\n"
+                                                           "BulletinScreen=c:\\b\r\n"));
+  EXPECT_EQ(LoadSettings(path_).Drives, (DriveMap{{'C', "/srv/bbs"}}));
+}
+
+// How a save in a child process is hindered for real.
+enum class Hindrance {
+  // Files may not grow beyond a few bytes, so every write of the new file fails.
+  kFileSizeLimit,
+  // The child runs without root's rights (as "nobody" when the tests run as root), so that file
+  // and directory permissions hold.
+  kPermissions,
+};
+
+// Saves set-up settings in a child process; 0 when the save failed naming `path`, 1 when it
+// reported success, 2 when it named another path, 3 when the child could not be set up.
+int SaveInChild(const std::string& path, Hindrance hindrance) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (hindrance == Hindrance::kFileSizeLimit) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{16, 16};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    } else if (geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
+    }
+    Settings settings;
+    settings.FirstRun = 0;
+    const Status status = SaveSettings(path, settings, {"Ann", "Lee", "Board"});
+    _exit(status.ok() ? 1 : status.path() == path ? 0 : 2);
+  }
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
+constexpr char kVerdicts[] = "1: reported success, 2: named another path, 3: child set-up";
+
+TEST_F(SettingsTest, FailedWriteLeavesTheOldFile) {
+  test::WriteFile(path_, kFirstCreated);
+  EXPECT_EQ(SaveInChild(path_, Hindrance::kFileSizeLimit), 0) << kVerdicts;
+  EXPECT_EQ(Visible(dir_.Read(kSettingsFileName)), Visible(kFirstCreated));
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{kSettingsFileName});
+}
+
+TEST_F(SettingsTest, ReadOnlyDirectoryFailsAndLeavesTheOldFile) {
+  test::WriteFile(path_, kFirstCreated);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0555), 0);
+  EXPECT_EQ(SaveInChild(path_, Hindrance::kPermissions), 0) << kVerdicts;
+  EXPECT_EQ(Visible(dir_.Read(kSettingsFileName)), Visible(kFirstCreated));
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{kSettingsFileName});
+}
+
+TEST_F(SettingsTest, FileWithoutReadPermissionIsNotOverwritten) {
+  // The directory is open to everyone: only the unreadable file stands in the way.
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  test::WriteFile(path_, "[Drives]\r\nC=/srv/bbs\r\n");
+  ASSERT_EQ(chmod(path_.c_str(), 0200), 0);
+  EXPECT_EQ(SaveInChild(path_, Hindrance::kPermissions), 0) << kVerdicts;
+  ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
+  EXPECT_EQ(dir_.Read(kSettingsFileName), "[Drives]\r\nC=/srv/bbs\r\n");
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{kSettingsFileName});
+}
+
+TEST_F(SettingsTest, DirectoryInPlaceOfTheFileIsLeftAlone) {
+  dir_.Write(std::string(kSettingsFileName) + "/inside", "kept");
+  // A save that went on to write would clear away this leftover of an interrupted one.
+  const std::string leftover = std::string(kSettingsFileName) + ".vlm-AbC123";
+  dir_.Write(leftover, "half");
+  const Status status = SaveSettings(path_, Settings{}, {});
+  EXPECT_FALSE(status.ok());
+  EXPECT_EQ(status.path(), path_);
+  EXPECT_EQ(dir_.List(), (std::vector<std::string>{kSettingsFileName, leftover}));
+  EXPECT_EQ(dir_.Read(std::string(kSettingsFileName) + "/inside"), "kept");
+}
+
+}  // namespace
+}  // namespace velomire
