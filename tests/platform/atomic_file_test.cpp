@@ -1,0 +1,137 @@
+// AtomicFile on real files: a committed file holds exactly what was written, a discarded or
+// failed one leaves the target as it was and no temporary behind, and the clean-up of an
+// earlier run touches only names of its own pattern.
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace velomire {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+using Names = std::vector<std::string>;
+
+TEST(AtomicFileTest, CommitReplacesTheTargetWithExactlyTheBytesWritten) {
+  TempDir dir;
+  const std::string target = dir.Write("screen", std::string(200000, 'o'));
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += static_cast<char>(i % 256);
+  AtomicFile file(target, "shown");
+  ASSERT_TRUE(file.Create().ok());
+  file.Write(bytes.substr(0, 10));
+  file.Write(bytes.substr(10));
+  EXPECT_EQ(dir.List().size(), 2u);
+  EXPECT_EQ(dir.Read("screen"), std::string(200000, 'o'));
+  ASSERT_TRUE(file.Finish().ok());
+  ASSERT_TRUE(file.Commit().ok());
+  EXPECT_EQ(dir.Read("screen"), bytes);
+  EXPECT_EQ(dir.List(), Names{"screen"});
+}
+
+TEST(AtomicFileTest, DiscardAndDestructionLeaveTheTargetAlone) {
+  TempDir dir;
+  const std::string target = dir.Write("screen", "old");
+  {
+    AtomicFile file(target, "shown");
+    ASSERT_TRUE(file.Create().ok());
+    file.Write("new");
+    file.Discard();
+    EXPECT_EQ(dir.List(), Names{"screen"});
+  }
+  {
+    AtomicFile file(target, "shown");
+    ASSERT_TRUE(file.Create().ok());
+    file.Write("new");
+    ASSERT_TRUE(file.Finish().ok());
+  }
+  EXPECT_EQ(dir.List(), Names{"screen"});
+  EXPECT_EQ(dir.Read("screen"), "old");
+}
+
+TEST(AtomicFileTest, CommitNeedsAFinishedFile) {
+  TempDir dir;
+  AtomicFile file(dir.At("screen"), "shown");
+  EXPECT_FALSE(file.Commit().ok());
+  ASSERT_TRUE(file.Create().ok());
+  EXPECT_FALSE(file.Commit().ok());
+  EXPECT_FALSE(dir.Exists("screen"));
+}
+
+TEST(AtomicFileTest, CreateInAMissingDirectoryFailsNamingTheShownPath) {
+  TempDir dir;
+  AtomicFile file(dir.At("missing/screen"), "c:\\missing\\screen");
+  const Status status = file.Create();
+  EXPECT_FALSE(status.ok());
+  EXPECT_EQ(status.path(), "c:\\missing\\screen");
+  EXPECT_FALSE(file.Finish().ok());
+}
+
+// A full disk: the write fails at the flush, Finish reports it, and nothing is replaced.
+TEST(AtomicFileTest, WriteFailureIsReportedAndReplacesNothing) {
+  TempDir dir;
+  const std::string target = dir.Write("screen", "old");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    bool reported = false;
+    {
+      AtomicFile file(target, "shown");
+      if (!file.Create().ok()) _exit(3);
+      file.Write(std::string(5000, 'n'));
+      const Status finished = file.Finish();
+      reported = !finished.ok() && finished.path() == "shown" && !file.Commit().ok();
+    }
+    _exit(reported ? 0 : 1);
+  }
+  int wait_status = 0;
+  ASSERT_EQ(waitpid(child, &wait_status, 0), child);
+  ASSERT_TRUE(WIFEXITED(wait_status));
+  EXPECT_EQ(WEXITSTATUS(wait_status), 0);
+  EXPECT_EQ(dir.List(), Names{"screen"});
+  EXPECT_EQ(dir.Read("screen"), "old");
+}
+
+TEST(AtomicFileTest, LeftoverRemovalTouchesOnlyItsOwnPattern) {
+  TempDir dir;
+  const Names kept = {"bday",
+                      "bday.vlm-12345",
+                      "bday.vlm-1234567",
+                      "bday.vlm-12345!",
+                      "bdayc.vlm-abcdef",
+                      "bday.VLM-abcdef",
+                      "hello.vlm-abcdef",
+                      "xbday.vlm-abcdef"};
+  for (const std::string& name : kept) dir.Write(name, "keep");
+  dir.Write("bday.vlm-abcdef", "left over");
+  dir.Write("bday.vlm-Z9z9Z9", "left over");
+  fs::create_directory(dir.At("bday.vlm-dirABC"));
+  RemoveLeftoverTemporaries(dir.At("bday"));
+  Names expected = kept;
+  expected.push_back("bday.vlm-dirABC");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(dir.List(), expected);
+}
+
+TEST(AtomicFileTest, LeftoverRemovalInAMissingDirectoryDoesNothing) {
+  TempDir dir;
+  RemoveLeftoverTemporaries(dir.At("missing/bday"));
+  EXPECT_TRUE(dir.List().empty());
+}
+
+}  // namespace
+}  // namespace velomire

@@ -1,0 +1,144 @@
+// The BBS configuration reader on real files: which lines are kept and how, the three kinds of
+// line end, short and long files, NUL bytes, and lines far too long to hold.
+#include "screens/bbs_info.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "demo/bbs_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace velomire {
+namespace {
+
+using test::TempDir;
+using test::Visible;
+
+// Lines 1 to `count` of a file, "line N" on each but those given, each ended by `end`.
+std::string Lines(int count, std::string_view end,
+                  std::initializer_list<std::pair<int, std::string>> given) {
+  std::string text;
+  for (int line = 1; line <= count; ++line) {
+    std::string content = "line " + std::to_string(line);
+    for (const auto& [number, value] : given) {
+      if (number == line) content = value;
+    }
+    text += content;
+    text += end;
+  }
+  return text;
+}
+
+struct ReaderCase {
+  const char* name;
+  std::string file;
+  BbsInfo expected;
+};
+
+class BbsInfoReaderTest : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(BbsInfoReaderTest, KeepsLinesOneTwoThreeAndTwenty) {
+  TempDir dir;
+  const std::string dat = dir.Write("tarquel.dat", GetParam().file);
+  BbsInfo info{"stale", "stale", "stale", "stale"};
+  ASSERT_TRUE(ReadBbsInfo(dat, PathRules(), info).ok());
+  EXPECT_EQ(Visible(info.BBSName), Visible(GetParam().expected.BBSName));
+  EXPECT_EQ(Visible(info.SysopFirst), Visible(GetParam().expected.SysopFirst));
+  EXPECT_EQ(Visible(info.SysopLast), Visible(GetParam().expected.SysopLast));
+  EXPECT_EQ(Visible(info.UserFilePath), Visible(GetParam().expected.UserFilePath));
+}
+
+const std::string kNul(1, '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BbsInfoReaderTest,
+    ::testing::Values(
+        ReaderCase{"Fixture",
+                   fixture::BbsConfiguration("Example Board", "Pat", "Doe", "c:\\t\\users.dat"),
+                   {"Example Board", "Pat", "Doe", "c:\\t\\users.dat"}},
+        ReaderCase{"TrailingBlanksGoLeadingStay",
+                   Lines(150, "\r\n",
+                         {{1, "Example Board   "}, {2, "  Pat"}, {3, ""}, {20, "users.dat  "}}),
+                   {"Example Board", "  Pat", "", "users.dat  "}},
+        ReaderCase{"TabsAreNotBlanks",
+                   Lines(20, "\r\n", {{1, "Board\t "}, {2, "Pat\t"}, {3, " \tDoe"}}),
+                   {"Board\t", "Pat\t", " \tDoe", "line 20"}},
+        ReaderCase{
+            "LineFeedsAlone", Lines(25, "\n", {}), {"line 1", "line 2", "line 3", "line 20"}},
+        ReaderCase{
+            "BareCarriageReturns", Lines(25, "\r", {}), {"line 1", "line 2", "line 3", "line 20"}},
+        ReaderCase{"MixedLineEnds",
+                   "one\r\ntwo\nthree\r\r\n" + Lines(17, "\n", {{16, "twenty"}}),
+                   {"one", "two", "three", "twenty"}},
+        ReaderCase{"EmptyLinesCount", "\r\n\n\r" + Lines(17, "\r\n", {}), {"", "", "", "line 17"}},
+        ReaderCase{"NulBytesAreOrdinary",
+                   Lines(20, "\r\n", {{1, "A" + kNul + "B" + kNul}, {20, kNul + "path" + kNul}}),
+                   {"A" + kNul + "B" + kNul, "line 2", "line 3", kNul + "path" + kNul}},
+        ReaderCase{"ShortFileLeavesTheRestEmpty", "Board  \r\nPat", {"Board", "Pat", "", ""}},
+        ReaderCase{"LastLineWithoutEnd",
+                   Lines(19, "\r\n", {}) + "users.dat  ",
+                   {"line 1", "line 2", "line 3", "users.dat  "}},
+        ReaderCase{"EmptyFile", "", {"", "", "", ""}},
+        ReaderCase{"LinesPast150AreNotRead",
+                   Lines(200, "\r\n", {}),
+                   {"line 1", "line 2", "line 3", "line 20"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(BbsInfoTest, LineEndSplitAcrossReadBlocksEndsOneLine) {
+  TempDir dir;
+  // Line 19 is long enough that its CR is the last byte of the reader's first 64 KiB block.
+  std::string text = Lines(18, "\r\n", {});
+  text += std::string(64 * 1024 - text.size() - 1, 'x') + "\r\n";
+  text += "users.dat\r\n";
+  BbsInfo info;
+  ASSERT_TRUE(ReadBbsInfo(dir.Write("tarquel.dat", text), PathRules(), info).ok());
+  EXPECT_EQ(info.UserFilePath, "users.dat");
+}
+
+TEST(BbsInfoTest, HugeLinesAreSkippedOrCut) {
+  TempDir dir;
+  const std::string huge(10 * 1024 * 1024, 'x');
+  BbsInfo info;
+  ASSERT_TRUE(
+      ReadBbsInfo(dir.Write("a.dat", Lines(20, "\r\n", {{5, huge}})), PathRules(), info).ok());
+  EXPECT_EQ(info.BBSName, "line 1");
+  EXPECT_EQ(info.UserFilePath, "line 20");
+
+  ASSERT_TRUE(
+      ReadBbsInfo(dir.Write("b.dat", Lines(20, "\r\n", {{1, huge}})), PathRules(), info).ok());
+  EXPECT_EQ(info.BBSName, std::string(32 * 1024, 'x'));
+  EXPECT_EQ(info.SysopFirst, "line 2");
+}
+
+TEST(BbsInfoTest, EveryReadReplacesAllFourValues) {
+  TempDir dir;
+  const std::string dat =
+      dir.Write("tarquel.dat", fixture::BbsConfiguration("First", "Pat", "Doe", "users.dat"));
+  BbsInfo info;
+  ASSERT_TRUE(ReadBbsInfo(dat, PathRules(), info).ok());
+  EXPECT_EQ(info.BBSName, "First");
+  dir.Write("tarquel.dat", "Second\r\n");
+  ASSERT_TRUE(ReadBbsInfo(dat, PathRules(), info).ok());
+  EXPECT_EQ(info.BBSName, "Second");
+  EXPECT_EQ(info.SysopFirst, "");
+  EXPECT_EQ(info.UserFilePath, "");
+}
+
+TEST(BbsInfoTest, FileThatCannotBeOpenedFailsAndLeavesInfoEmpty) {
+  TempDir dir;
+  for (const std::string& path : {dir.At("missing.dat"), dir.path(), std::string()}) {
+    BbsInfo info{"stale", "stale", "stale", "stale"};
+    const Status status = ReadBbsInfo(path, PathRules(), info);
+    EXPECT_FALSE(status.ok()) << path;
+    EXPECT_EQ(status.path(), path);
+    EXPECT_EQ(info.BBSName, "");
+    EXPECT_EQ(info.SysopFirst, "");
+    EXPECT_EQ(info.SysopLast, "");
+    EXPECT_EQ(info.UserFilePath, "");
+  }
+}
+
+}  // namespace
+}  // namespace velomire
