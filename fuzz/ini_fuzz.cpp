@@ -1,0 +1,152 @@
+// Fuzz target for the INI document: any bytes as a settings file, then one Set. Written out and
+// read back, the document must give the value that was set and leave every other key as it was.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/text.h"
+#include "settings/ini.h"
+
+namespace velomire::fuzz {
+namespace {
+
+constexpr size_t kWholeValue = std::numeric_limits<size_t>::max();
+// No value read from a file can hold a line feed, so this stands for "absent".
+constexpr std::string_view kAbsent = "\n";
+
+constexpr std::string_view kProgramNames[] = {
+    "UserInfo",    "Files Setup", "Drives",   "SysopFirst",     "SysopLast",
+    "BBSName",     "FirstRun",    "DatFile",  "Hello",          "HelloScreen",
+    "Bulletin",    "BulletinScreen", "C",     "Datfile",        "firstrun"};
+// Bytes of the names an input makes up itself; blanks only inside a name.
+constexpr std::string_view kNameBytes = "abcABC019_-. ";
+
+char FlipCase(char c) {
+  const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return letter ? static_cast<char>(c ^ 0x20) : c;
+}
+
+// A section or key name: one of the program's with its letters' case flipped by the bits of
+// `flips`, or one made of `raw` when the top bit of `pick` is set.
+std::string Name(std::uint8_t pick, std::uint8_t flips, std::string_view raw) {
+  std::string name;
+  if (pick & 0x80) {
+    for (const char c : raw) name += kNameBytes[static_cast<unsigned char>(c) % kNameBytes.size()];
+    name = std::string(TrimTrailingBlanks(name));
+    name.erase(0, name.find_first_not_of(' '));
+    return name.empty() ? "k" : name;
+  }
+  name = kProgramNames[pick % std::size(kProgramNames)];
+  for (size_t i = 0; i < name.size(); ++i) {
+    if ((flips >> (i % 8)) & 1) name[i] = FlipCase(name[i]);
+  }
+  return name;
+}
+
+// The name's three parts in input order: the pick, the case flips, the bytes of its own.
+std::string TakeName(FuzzInput& input) {
+  const std::uint8_t pick = input.Byte();
+  const std::uint8_t flips = input.Byte();
+  return Name(pick, flips, input.Part());
+}
+
+std::string_view TrimBlanksAndTabs(std::string_view text) {
+  const size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+// The names of the section lines "[name]" in `bytes`, each once without regard to case.
+std::vector<std::string> SectionNames(std::string_view bytes) {
+  std::map<std::string, std::string> names;
+  while (!bytes.empty()) {
+    const size_t end = bytes.find('\n');
+    const std::string_view line = TrimBlanksAndTabs(bytes.substr(0, end));
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      const std::string_view name = TrimBlanksAndTabs(line.substr(1, line.size() - 2));
+      names.emplace(AsciiUpper(name), name);
+    }
+    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+  }
+  std::vector<std::string> result;
+  for (auto& [upper, name] : names) result.push_back(std::move(name));
+  return result;
+}
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+void RequireEntriesReadBack(const IniDocument& document, const std::string& section,
+                            const Entries& entries) {
+  for (const auto& [key, value] : entries) {
+    Require(document.Get(section, key, kAbsent, kWholeValue) == value,
+            "Get disagrees with Entries for [" + Shown(section) + "] " + Shown(key));
+  }
+}
+
+void RequireLinesEndInCrLf(std::string_view bytes) {
+  Require(bytes.empty() || bytes.ends_with("\r\n"), "the last line does not end in CR LF");
+  for (size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
+    Require(at > 0 && bytes[at - 1] == '\r', "a line ends in LF without CR");
+  }
+}
+
+// The entries of the written section as they must read after the Set: the key replaced where it
+// stood, under its new spelling, or added at the end.
+Entries AfterSet(Entries entries, const std::string& key, const std::string& value) {
+  for (auto& entry : entries) {
+    if (EqualsIgnoringAsciiCase(entry.first, key)) {
+      entry = {key, value};
+      return entries;
+    }
+  }
+  entries.emplace_back(key, value);
+  return entries;
+}
+
+}  // namespace
+}  // namespace velomire::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+  using namespace velomire;
+  using namespace velomire::fuzz;
+  FuzzInput input(data, size);
+  const std::string section = TakeName(input);
+  const std::string key = TakeName(input);
+  const std::string value(input.Part());
+  const std::string_view file = input.Rest();
+
+  IniDocument document = IniDocument::Parse(file);
+  const std::string serialized = document.Serialize();
+  RequireLinesEndInCrLf(serialized);
+  Require(IniDocument::Parse(serialized).Serialize() == serialized,
+          "a written document does not read back as itself");
+
+  std::vector<std::string> sections = SectionNames(file);
+  sections.push_back(section);
+  std::map<std::string, Entries> before;
+  for (const std::string& name : sections) {
+    before[AsciiUpper(name)] = document.Entries(name);
+    RequireEntriesReadBack(document, name, before[AsciiUpper(name)]);
+  }
+
+  document.Set(section, key, value);
+  const IniDocument reread = IniDocument::Parse(document.Serialize());
+  RequireLinesEndInCrLf(document.Serialize());
+  const std::string written = value.substr(0, value.find('\n'));
+  Require(reread.Get(section, key, kAbsent, kWholeValue) == written,
+          "the value set does not read back: [" + Shown(section) + "] " + Shown(key));
+  for (const std::string& name : sections) {
+    const bool is_written_section = EqualsIgnoringAsciiCase(name, section);
+    const Entries expected =
+        is_written_section ? AfterSet(before[AsciiUpper(name)], key, written) : before[AsciiUpper(name)];
+    Require(reread.Entries(name) == expected,
+            "the keys of [" + Shown(name) + "] changed beyond the one set");
+  }
+  return 0;
+}
