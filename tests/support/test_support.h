@@ -32,6 +32,8 @@ class TempDir {
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 
+#ifndef _WIN32
+// Starting the program uses fork and exec: the tests that run it are built for POSIX systems only.
 struct RunResult {
   int exit_code = -1;  // 128 + signal number when a signal ended it
   std::string out;
@@ -56,6 +58,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& argume
 // Copies the built program into `directory` (the settings file lives beside the executable) and
 // returns its path there.
 std::string InstallProgram(const TempDir& directory, std::string_view relative = "velomire");
+#endif  // _WIN32
 
 // Makes text with control bytes readable in assertion messages.
 std::string Visible(std::string_view bytes);

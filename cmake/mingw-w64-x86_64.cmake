@@ -1,0 +1,26 @@
+# Cross-builds for 64-bit Windows with Debian's MinGW-w64 compilers (the posix threads variant,
+# so std::thread and std::mutex work), linked statically so the programs run without MinGW DLLs.
+# Test programs run under Wine when it is installed.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(VELOMIRE_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${VELOMIRE_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VELOMIRE_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${VELOMIRE_MINGW_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VELOMIRE_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Wine runs the test programs for CTest and for test discovery. The environment keeps Wine quiet
+# and stops it from offering to install Mono and Gecko, which would wait for a click.
+find_program(VELOMIRE_WINE NAMES wine wine64)
+if(VELOMIRE_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      env WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" ${VELOMIRE_WINE})
+endif()
