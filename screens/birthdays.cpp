@@ -26,8 +26,20 @@ std::string_view Field(std::string_view text, size_t offset, size_t width) {
   return offset < text.size() ? text.substr(offset, width) : std::string_view{};
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number a field of the birth date begins with. Two digits, by far the most common field,
+// are read directly, since the scan does this for every record; anything else goes through
+// ParseNumber.
+double FieldNumber(std::string_view field) {
+  if (field.size() == 2 && IsDigit(field[0]) && IsDigit(field[1])) {
+    return (field[0] - '0') * 10 + (field[1] - '0');
+  }
+  return ParseNumber(field);
+}
+
 MonthDay BirthMonthDay(std::string_view birth_date) {
-  return {ParseNumber(Field(birth_date, 0, 2)), ParseNumber(Field(birth_date, 3, 2))};
+  return {FieldNumber(Field(birth_date, 0, 2)), FieldNumber(Field(birth_date, 3, 2))};
 }
 
 // Month 0 is a blank or unset birth date; no calendar day has it, so it never matches.
