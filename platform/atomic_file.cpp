@@ -29,15 +29,22 @@ int OpenExclusive(const std::string& path) {
   return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 int WriteSome(int fd, const char* data, size_t size) {
-  return _write(fd, data, static_cast<unsigned>(size));
+  // _write takes an unsigned count; a larger buffer goes in pieces instead of being cut short
+  // (a count that wraps to 0 would never finish).
+  constexpr size_t kLargestWrite = size_t{1} << 30;
+  return _write(fd, data, static_cast<unsigned>(size < kLargestWrite ? size : kLargestWrite));
 }
 int SyncFile(int fd) { return _commit(fd); }
 int CloseFile(int fd) { return _close(fd); }
-int ReplaceFile(const std::string& from, const std::string& to) {
+int RenameOver(const std::string& from, const std::string& to) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return 0;
   }
-  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  // A screen the BBS is showing at this moment may be open without delete sharing.
+  const DWORD error = GetLastError();
+  errno = error == ERROR_ACCESS_DENIED                                        ? EACCES
+          : error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? EBUSY
+                                                                              : EIO;
   return -1;
 }
 #else
@@ -48,7 +55,7 @@ int OpenExclusive(const std::string& path) {
 ssize_t WriteSome(int fd, const char* data, size_t size) { return write(fd, data, size); }
 int SyncFile(int fd) { return fsync(fd); }
 int CloseFile(int fd) { return close(fd); }
-int ReplaceFile(const std::string& from, const std::string& to) {
+int RenameOver(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str());
 }
 #endif
@@ -126,7 +133,7 @@ Status AtomicFile::Commit() {
   if (temporary_.empty() || descriptor_ >= 0 || !first_failure_.ok()) {
     return Status::Error(shown_path_, "file was not finished");
   }
-  if (ReplaceFile(temporary_, target_) != 0) return Fail(errno);
+  if (RenameOver(temporary_, target_) != 0) return Fail(errno);
   temporary_.clear();
   return Status();
 }

@@ -52,14 +52,16 @@ void WriteHeader(ScreenSet::Screen& screen, const BbsInfo& bbs, bool no_matches,
   WriteLine(screen, kNoBirthdays, palette[kRed] + std::string(kNoBirthdays));
 }
 
-// Whether two resolved paths name one file: the same text (on Windows regardless of case) once
-// made absolute, or, for files that exist, the same file on disk (links included).
+// `path` made absolute, without "." and ".." steps; as given when the working directory is
+// unknown.
 std::string Normalised(const std::string& path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
   return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
 }
 
+// Whether two resolved paths name one file: the same text (on Windows regardless of case) once
+// normalised, or, for files that exist, the same file on disk (links included).
 bool SameFile(const std::string& a, const std::string& b) {
 #ifdef _WIN32
   if (EqualsIgnoringAsciiCase(Normalised(a), Normalised(b))) return true;
@@ -103,7 +105,7 @@ Status EnabledTargets(const Settings& settings, const ScreenSet& screens, const 
   return Status();
 }
 
-Status CreateFile(const Target& target, std::unique_ptr<AtomicFile>& file) {
+Status CreateTemporary(const Target& target, std::unique_ptr<AtomicFile>& file) {
   RemoveLeftoverTemporaries(target.system);
   file = std::make_unique<AtomicFile>(target.system, target.shown);
   return file->Create();
@@ -115,8 +117,9 @@ Status OpenScreens(const std::vector<Target>& targets, ScreenSet& screens) {
   }
   for (size_t i = 0; i < targets.size(); i += 2) {
     ScreenSet::Screen& screen = screens.open.emplace_back();
-    if (Status created = CreateFile(targets[i], screen.plain); !created.ok()) return created;
-    if (Status created = CreateFile(targets[i + 1], screen.colour); !created.ok()) return created;
+    Status created = CreateTemporary(targets[i], screen.plain);
+    if (created.ok()) created = CreateTemporary(targets[i + 1], screen.colour);
+    if (!created.ok()) return created;
   }
   return Status();
 }
