@@ -16,6 +16,8 @@ struct Message {
   std::string text;  // ANSI bytes; a lone CR breaks the line
   std::string title;
   MessageKind kind = MessageKind::kPlain;
+
+  friend bool operator==(const Message&, const Message&) = default;
 };
 
 class WindowHost {

@@ -1,0 +1,68 @@
+// The real program and its window library: "/W" never maps Qt, the window library is found
+// beside the program, and a program without it says why in one line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/test_support.h"
+
+namespace velomire {
+namespace {
+
+using test::TempDir;
+
+std::string InstallWindowLibrary(const TempDir& dir) {
+  const std::filesystem::path library(VELOMIRE_WINDOW_LIBRARY_FILE);
+  const std::string target = dir.At(library.filename().string());
+  std::filesystem::copy_file(library, target);
+  return target;
+}
+
+// Both screens off, so that "/W" reads the BBS files and writes nothing.
+void WriteQuietSettings(const TempDir& dir) {
+  dir.Write("velomir.INI", "[UserInfo]\r\nFirstRun= 0\r\nDatFile=" + dir.At("none.dat") +
+                               "\r\n[Files Setup]\r\nHello= 0\r\nBulletin=0\r\n");
+}
+
+TEST(ProgramTest, UnattendedRunMapsNoQtLibrary) {
+  TempDir dir;
+  const std::string program = test::InstallProgram(dir);
+  InstallWindowLibrary(dir);
+  WriteQuietSettings(dir);
+
+  const test::RunResult run = test::Run(program, {"/W"}, {.environment = {"LD_DEBUG=libs"}});
+
+  EXPECT_NE(run.err.find("libc.so"), std::string::npos) << "the loader's trace is missing";
+  EXPECT_EQ(run.err.find("Qt6"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("velomire_window"), std::string::npos) << run.err;
+}
+
+TEST(ProgramTest, WithoutItsWindowLibraryTheProgramSaysWhyInOneLine) {
+  TempDir dir;
+  const std::string program = test::InstallProgram(dir);
+
+  const test::RunResult run = test::Run(program, {});
+
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_EQ(run.err.rfind("velomire: cannot load the setup window: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(dir.At("libvelomire_window")), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  EXPECT_FALSE(dir.Exists("velomir.INI"));
+}
+
+TEST(ProgramTest, TheWindowLibraryIsLoadedFromBesideTheProgram) {
+  TempDir dir;
+  const std::string program = test::InstallProgram(dir);
+  InstallWindowLibrary(dir);
+
+  // A platform that does not exist stops Qt at once, which shows that the window library ran.
+  const test::RunResult run =
+      test::Run(program, {}, {.environment = {"QT_QPA_PLATFORM=velomire-no-such-platform"}});
+
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.err.find("Qt platform plugin"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("cannot load the setup window"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace velomire
