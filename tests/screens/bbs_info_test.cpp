@@ -86,14 +86,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {"line 1", "line 2", "line 3", "line 20"}}),
     [](const auto& info) { return info.param.name; });
 
-TEST(BbsInfoTest, LineEndSplitAcrossReadBlocksEndsOneLine) {
+// The reader takes the file in blocks of 64 KiB; a CR LF split between two blocks ends one line.
+TEST(BbsInfoTest, LineEndsAtBlockBoundaries) {
+  constexpr size_t kBlock = 64 * 1024;
   TempDir dir;
-  // Line 19 is long enough that its CR is the last byte of the reader's first 64 KiB block.
-  std::string text = Lines(18, "\r\n", {});
-  text += std::string(64 * 1024 - text.size() - 1, 'x') + "\r\n";
-  text += "users.dat\r\n";
   BbsInfo info;
-  ASSERT_TRUE(ReadBbsInfo(dir.Write("tarquel.dat", text), PathRules(), info).ok());
+  // Line 19 is long enough that its CR is the last byte of the first block.
+  std::string text = Lines(18, "\r\n", {});
+  text += std::string(kBlock - text.size() - 1, 'x') + "\r\nusers.dat\r\n";
+  ASSERT_TRUE(ReadBbsInfo(dir.Write("split.dat", text), PathRules(), info).ok());
+  EXPECT_EQ(info.UserFilePath, "users.dat");
+
+  // A bare CR ends the first block and a whole block without a line end follows: the LF that
+  // starts the third block ends that long line and belongs to no CR LF.
+  text = Lines(4, "\r\n", {});
+  text += std::string(kBlock - text.size() - 1, 'x') + "\r" + std::string(kBlock, 'y') + "\n";
+  text += Lines(15, "\r\n", {{14, "users.dat"}});
+  ASSERT_TRUE(ReadBbsInfo(dir.Write("bare.dat", text), PathRules(), info).ok());
   EXPECT_EQ(info.UserFilePath, "users.dat");
 }
 
