@@ -38,8 +38,8 @@ std::uint64_t CountUserRecords(std::uint64_t file_size);
 bool BirthdayFallsOn(std::string_view birth_date, Date day);
 
 // Fills `matches` with the record numbers of the users whose birthday falls on one of the
-// `lookahead_days` days from `today`. A user file that does not exist holds no records; one that
-// exists but cannot be opened or read fails.
+// `lookahead_days` days from `today`. A user file that does not exist (or an empty path) holds no
+// records; one that exists but cannot be opened or read fails and leaves `matches` empty.
 Status ScanUserFile(std::string_view user_file_path, const PathRules& rules, Date today,
                     int lookahead_days, MatchList& matches);
 
