@@ -5,11 +5,29 @@
 #include <filesystem>
 
 #include "tests/support/test_support.h"
+#include "tests/window/window_test_support.h"
 
 namespace velomire {
 namespace {
 
 using test::TempDir;
+
+test::RunOptions WithEnvironment(std::string entry) {
+  test::RunOptions options;
+  options.environment = {std::move(entry)};
+  return options;
+}
+
+// A platform that does not exist stops Qt at once, which shows that the window library ran.
+test::RunOptions WithNoSuchQtPlatform() {
+  return WithEnvironment("QT_QPA_PLATFORM=velomire-no-such-platform");
+}
+
+test::RunOptions AtDate(std::string date) {
+  test::RunOptions options;
+  options.date = std::move(date);
+  return options;
+}
 
 std::string InstallWindowLibrary(const TempDir& dir) {
   const std::filesystem::path library(VELOMIRE_WINDOW_LIBRARY_FILE);
@@ -30,7 +48,7 @@ TEST(ProgramTest, UnattendedRunMapsNoQtLibrary) {
   InstallWindowLibrary(dir);
   WriteQuietSettings(dir);
 
-  const test::RunResult run = test::Run(program, {"/W"}, {.environment = {"LD_DEBUG=libs"}});
+  const test::RunResult run = test::Run(program, {"/W"}, WithEnvironment("LD_DEBUG=libs"));
 
   EXPECT_NE(run.err.find("libc.so"), std::string::npos) << "the loader's trace is missing";
   EXPECT_EQ(run.err.find("Qt6"), std::string::npos) << run.err;
@@ -55,13 +73,34 @@ TEST(ProgramTest, TheWindowLibraryIsLoadedFromBesideTheProgram) {
   const std::string program = test::InstallProgram(dir);
   InstallWindowLibrary(dir);
 
-  // A platform that does not exist stops Qt at once, which shows that the window library ran.
-  const test::RunResult run =
-      test::Run(program, {}, {.environment = {"QT_QPA_PLATFORM=velomire-no-such-platform"}});
+  const test::RunResult run = test::Run(program, {}, WithNoSuchQtPlatform());
 
   EXPECT_NE(run.exit_code, 0);
   EXPECT_NE(run.err.find("Qt platform plugin"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("cannot load the setup window"), std::string::npos) << run.err;
+}
+
+TEST(ProgramTest, AnInstalledCopyRunsFromItsPrefix) {
+  test::BbsTree tree;
+  tree.WriteSettings({});
+  const std::string prefix = tree.dir().path();
+  const test::RunResult install =
+      test::Run(VELOMIRE_CMAKE_COMMAND, {"--install", VELOMIRE_BUILD_DIR, "--prefix", prefix});
+  ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+  for (const char* file :
+       {"velomire", "libvelomire_window.so", "velomire.png", "velomire.desktop"}) {
+    EXPECT_TRUE(tree.dir().Exists(file)) << file;
+  }
+  EXPECT_NE(tree.dir().Read("velomire.desktop").find("Exec=\"" + prefix + "/velomire\""),
+            std::string::npos);
+
+  const test::RunResult unattended =
+      test::Run(tree.dir().At("velomire"), {"/W"}, AtDate("2024-06-10"));
+  EXPECT_EQ(unattended.exit_code, 0) << unattended.err;
+  EXPECT_NE(test::ReadFile(tree.hello_screen()).find("USER ONE"), std::string::npos);
+
+  const test::RunResult window = test::Run(tree.dir().At("velomire"), {}, WithNoSuchQtPlatform());
+  EXPECT_NE(window.err.find("Qt platform plugin"), std::string::npos) << window.err;
 }
 
 }  // namespace
