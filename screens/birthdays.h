@@ -45,7 +45,6 @@ Status ScanUserFile(std::string_view user_file_path, const PathRules& rules, Dat
 
 // Fills in each match's name and birth date from its record; opens nothing when `matches` is
 // empty.
-Status CollectMatches(std::string_view user_file_path, const PathRules& rules,
-                      MatchList& matches);
+Status CollectMatches(std::string_view user_file_path, const PathRules& rules, MatchList& matches);
 
 }  // namespace velomire
