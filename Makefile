@@ -3,7 +3,7 @@
 PRESET ?= default
 BUILD := build/$(PRESET)
 
-.PHONY: all setup build demo test bench clean
+.PHONY: all setup build demo test bench clean setup-reliability asan-test fuzz lint
 
 all: build
 
@@ -22,6 +22,22 @@ test: build
 
 bench: build
 	./scripts/bench.sh $(BUILD)
+
+# The sanitizer build, the fuzzers and the linters need clang 14 and its tools.
+RELIABILITY_PACKAGES := clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14 cppcheck time
+FUZZ_SECONDS ?= 60
+
+setup-reliability:
+	./scripts/setup.sh $(RELIABILITY_PACKAGES)
+
+asan-test: setup-reliability
+	./scripts/asan-test.sh
+
+fuzz: setup-reliability
+	./scripts/fuzz.sh $(FUZZ_SECONDS)
+
+lint: setup-reliability build
+	./scripts/lint.sh $(BUILD)
 
 clean:
 	rm -rf build

@@ -29,7 +29,8 @@ constexpr size_t kLastLineRead = 150;
 class ScratchFile {
  public:
   ScratchFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velomire-fuzz-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velomire-fuzz-XXXXXX").string();
     Require(mkdtemp(pattern.data()) != nullptr, "cannot make a scratch directory");
     directory_ = pattern;
     path_ = directory_ + "/tarquel.dat";

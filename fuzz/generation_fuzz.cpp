@@ -109,8 +109,9 @@ class ScreenReader {
 
   // A line of `size` bytes of any kind in the plain file.
   std::string TakeFixed(size_t size) {
-    Require(plain_.size() >= size + 2 && plain_.substr(size, 2) == "\r\n",
-            "a line of " + std::to_string(size) + " bytes expected: " + Shown(plain_.substr(0, 40)));
+    Require(
+        plain_.size() >= size + 2 && plain_.substr(size, 2) == "\r\n",
+        "a line of " + std::to_string(size) + " bytes expected: " + Shown(plain_.substr(0, 40)));
     std::string line(plain_.substr(0, size));
     plain_.remove_prefix(size + 2);
     return line;
@@ -143,7 +144,8 @@ void RequireScreen(std::string_view plain, std::string_view colour, const Progra
   const BbsInfo& bbs = state.bbs;
   reader.Expect(bbs.BBSName, reader.Colour(kGreen) + bbs.BBSName);
   const std::string names = bbs.SysopFirst + " " + bbs.SysopLast;
-  reader.Expect("Sysop: " + names, reader.Colour(kCyan) + "Sysop: " + reader.Colour(kGreen) + names);
+  reader.Expect("Sysop: " + names,
+                reader.Colour(kCyan) + "Sysop: " + reader.Colour(kGreen) + names);
   const std::string week = "Birthdays coming up this week! (" + FormatHeaderDate(today) + ")";
   reader.Expect(week, reader.Colour(kYellow) + week);
   if (days.empty()) {

@@ -21,9 +21,9 @@ constexpr size_t kWholeValue = std::numeric_limits<size_t>::max();
 constexpr std::string_view kAbsent = "\n";
 
 constexpr std::string_view kProgramNames[] = {
-    "UserInfo",    "Files Setup", "Drives",   "SysopFirst",     "SysopLast",
-    "BBSName",     "FirstRun",    "DatFile",  "Hello",          "HelloScreen",
-    "Bulletin",    "BulletinScreen", "C",     "Datfile",        "firstrun"};
+    "UserInfo", "Files Setup",    "Drives",  "SysopFirst", "SysopLast",
+    "BBSName",  "FirstRun",       "DatFile", "Hello",      "HelloScreen",
+    "Bulletin", "BulletinScreen", "C",       "Datfile",    "firstrun"};
 // Bytes of the names an input makes up itself; blanks only inside a name.
 constexpr std::string_view kNameBytes = "abcABC019_-. ";
 
@@ -143,8 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
           "the value set does not read back: [" + Shown(section) + "] " + Shown(key));
   for (const std::string& name : sections) {
     const bool is_written_section = EqualsIgnoringAsciiCase(name, section);
-    const Entries expected =
-        is_written_section ? AfterSet(before[AsciiUpper(name)], key, written) : before[AsciiUpper(name)];
+    const Entries expected = is_written_section ? AfterSet(before[AsciiUpper(name)], key, written)
+                                                : before[AsciiUpper(name)];
     Require(reread.Entries(name) == expected,
             "the keys of [" + Shown(name) + "] changed beyond the one set");
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -56,14 +57,16 @@ std::string IniInput(char section, char key, std::string_view value, std::string
 constexpr std::string_view kSavedSettings =
     "[UserInfo]\r\nSysopFirst=Pat\r\nSysopLast=Doe\r\nBBSName=Example Board\r\nFirstRun= 0\r\n"
     "DatFile=c:\\tarquel\\tarquel.dat\r\n[Files Setup]\r\nHello=-1\r\n"
-    "HelloScreen=c:\\tarquel\\screen\\hello1\r\nBulletin=0\r\nBulletinScreen=c:\\tarquel\\blt\\bday\r\n";
+    "HelloScreen=c:\\tarquel\\screen\\hello1\r\nBulletin=0\r\nBulletinScreen=c:"
+    "\\tarquel\\blt\\bday\r\n";
 
 void IniSeeds() {
-  Seed("ini_fuzz", "replace_datfile", IniInput(kUserInfo, kDatFile, "d:\\bbs\\tarquel.dat",
-                                              kSavedSettings));
-  Seed("ini_fuzz", "new_key_in_section", IniInput(kFilesSetup, kHello, " 0",
-                                                  "[Files Setup]\r\nBulletin=0\r\n\r\n[Other]\r\n"));
-  Seed("ini_fuzz", "new_section", IniInput(kDrives, kDriveC, "/srv/dosemu/drive_c", kSavedSettings));
+  Seed("ini_fuzz", "replace_datfile",
+       IniInput(kUserInfo, kDatFile, "d:\\bbs\\tarquel.dat", kSavedSettings));
+  Seed("ini_fuzz", "new_key_in_section",
+       IniInput(kFilesSetup, kHello, " 0", "[Files Setup]\r\nBulletin=0\r\n\r\n[Other]\r\n"));
+  Seed("ini_fuzz", "new_section",
+       IniInput(kDrives, kDriveC, "/srv/dosemu/drive_c", kSavedSettings));
   Seed("ini_fuzz", "empty_file", IniInput(kUserInfo, kFirstRun, "-1", ""));
   Seed("ini_fuzz", "hand_written",
        IniInput(kFilesSetup, kHelloScreen, "c:\\tarquel\\screen\\hello1",
@@ -71,19 +74,32 @@ void IniSeeds() {
                 "[FILES SETUP]\nHelloScreen=second\n[UserInfo]\r\nfirstrun=1\r"));
   Seed("ini_fuzz", "value_with_line_end",
        IniInput(kUserInfo, kSysopFirst, "Pat\r\nFirstRun=-1", kSavedSettings));
-  Seed("ini_fuzz", "own_names", std::string{kOwnName, 0} + Part("Section 1") + std::string{kOwnName, 0} +
-                                    Part("key") + Part("value") + "[section 1]\r\nKEY=old\r\n");
+  Seed("ini_fuzz", "own_names",
+       std::string{kOwnName, 0} + Part("Section 1") + std::string{kOwnName, 0} + Part("key") +
+           Part("value") + "[section 1]\r\nKEY=old\r\n");
   Seed("ini_fuzz", "nul_and_long_line",
        IniInput(kFilesSetup, kBulletin, "0",
                 "[Files Setup]\r\nBulletin=\0-1\r\n"s + std::string(3000, 'x')));
 }
 
 void NumberSeeds() {
-  const std::string_view texts[] = {"-1",    " 0",  "0",       "  -0.5x", ".5",  "1e5",
-                                    "+-1",   "12",  "06",      " 1",      "3.",  "-",
-                                    "99999999999999999999999", "0.000000000000000000001"};
+  const std::string_view texts[] = {"-1",
+                                    " 0",
+                                    "0",
+                                    "  -0.5x",
+                                    ".5",
+                                    "1e5",
+                                    "+-1",
+                                    "12",
+                                    "06",
+                                    " 1",
+                                    "3.",
+                                    "-",
+                                    "99999999999999999999999",
+                                    "0.000000000000000000001"};
   int n = 0;
-  for (const std::string_view text : texts) Seed("parse_number_fuzz", "n" + std::to_string(n++), text);
+  for (const std::string_view text : texts)
+    Seed("parse_number_fuzz", "n" + std::to_string(n++), text);
 }
 
 void BbsInfoSeeds() {
@@ -102,8 +118,10 @@ void BbsInfoSeeds() {
 // The two bytes of the generation target's date: days since 1 January 1901, low byte first.
 std::string DateBytes(int year, unsigned month, unsigned day) {
   using namespace std::chrono;
-  const auto days = (sys_days{std::chrono::year{year} / month / day} -
-                     sys_days{std::chrono::year{1901} / 1 / 1}).count();
+  const auto days =
+      (sys_days{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}} -
+       sys_days{std::chrono::year{1901} / January / 1})
+          .count();
   return {static_cast<char>(days & 0xff), static_cast<char>((days >> 8) & 0xff)};
 }
 
@@ -113,7 +131,8 @@ std::string GenerationInput(std::string_view date, char switches, std::string_vi
 }
 
 void GenerationSeeds() {
-  const std::string worked = UserRecord("USER ONE", "06-12-70") + UserRecord("USER TWO", "06-15-64") +
+  const std::string worked = UserRecord("USER ONE", "06-12-70") +
+                             UserRecord("USER TWO", "06-15-64") +
                              UserRecord("USER THREE", "06-12-81");
   Seed("generation_fuzz", "worked_example", GenerationInput(DateBytes(1996, 6, 10), 3, worked));
   Seed("generation_fuzz", "nobody", GenerationInput(DateBytes(1996, 7, 1), 1, worked));
@@ -125,16 +144,20 @@ void GenerationSeeds() {
        GenerationInput(DateBytes(2024, 2, 25), 3,
                        UserRecord("LEAP", "02-29-72") + UserRecord("MARCH", "03-03-72")));
   std::string crowd;
-  for (int i = 0; i < 8; ++i) crowd += UserRecord("CROWD " + std::to_string(i), "06-1" + std::to_string(i % 3) + "-80");
+  for (int i = 0; i < 8; ++i)
+    crowd += UserRecord("CROWD " + std::to_string(i), "06-1" + std::to_string(i % 3) + "-80");
   Seed("generation_fuzz", "colour_rotation", GenerationInput(DateBytes(1996, 6, 10), 3, crowd));
   Seed("generation_fuzz", "partial_record_counted",
-       GenerationInput(DateBytes(1996, 6, 10), 1, worked + UserRecord("PARTIAL", "06-11-99").substr(0, 688)));
+       GenerationInput(DateBytes(1996, 6, 10), 1,
+                       worked + UserRecord("PARTIAL", "06-11-99").substr(0, 688)));
   Seed("generation_fuzz", "partial_record_ignored",
-       GenerationInput(DateBytes(1996, 6, 10), 1, worked + UserRecord("PARTIAL", "06-11-99").substr(0, 687)));
+       GenerationInput(DateBytes(1996, 6, 10), 1,
+                       worked + UserRecord("PARTIAL", "06-11-99").substr(0, 687)));
   // More records than the scan reads in one block, with a birthday on each side of the border.
   std::string many;
   for (int i = 1; i <= 520; ++i) {
-    many += UserRecord("USER " + std::to_string(i), i % 255 == 0 || i == 513 ? "06-13-77" : "01-01-01");
+    many +=
+        UserRecord("USER " + std::to_string(i), i % 255 == 0 || i == 513 ? "06-13-77" : "01-01-01");
   }
   Seed("generation_fuzz", "beyond_one_block", GenerationInput(DateBytes(1996, 6, 10), 1, many));
   Seed("generation_fuzz", "control_bytes_in_names",
@@ -148,10 +171,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
     return 2;
   }
-  root = argv[1];
-  IniSeeds();
-  NumberSeeds();
-  BbsInfoSeeds();
-  GenerationSeeds();
+  try {
+    root = argv[1];
+    IniSeeds();
+    NumberSeeds();
+    BbsInfoSeeds();
+    GenerationSeeds();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
   return 0;
 }

@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     Require(parsed == expected, "misread: " + shown);
   }
   // A number is read from the start only: what follows it cannot change it.
-  Require(velomire::ParseNumber(std::string(text) + "x9") == parsed, "changed by a suffix: " + shown);
+  Require(velomire::ParseNumber(std::string(text) + "x9") == parsed,
+          "changed by a suffix: " + shown);
   return 0;
 }
