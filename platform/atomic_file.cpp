@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -60,6 +61,40 @@ int RenameOver(const std::string& from, const std::string& to) {
 }
 #endif
 
+// The replaced file keeps the permissions the sysop gave it.
+void KeepPermissions(int fd, const std::string& target) {
+#ifndef _WIN32
+  struct stat info {};
+  if (stat(target.c_str(), &info) == 0) fchmod(fd, info.st_mode & 07777);
+#else
+  (void)fd;
+  (void)target;
+#endif
+}
+
+// Makes a rename durable: the directory entry itself is written out, so that a power failure
+// right after a generation cannot bring back the old file.
+void SyncDirectoryOf(const std::string& path) {
+#ifndef _WIN32
+  std::string directory = std::filesystem::path(path).parent_path().string();
+  if (directory.empty()) directory = ".";
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+#else
+  (void)path;
+#endif
+}
+
+// A target that is a symbolic link is replaced where the link points, so the link stays.
+std::string FollowLinks(const std::string& target) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(target, error)) return target;
+  const std::filesystem::path real = std::filesystem::canonical(target, error);
+  return error ? target : real.string();
+}
+
 std::string RandomSuffix() {
   static std::mt19937 generator{std::random_device{}()};
   std::uniform_int_distribution<size_t> pick(0, kRandomAlphabet.size() - 1);
@@ -85,11 +120,16 @@ AtomicFile::AtomicFile(std::string target, std::string shown_path)
 AtomicFile::~AtomicFile() { Discard(); }
 
 Status AtomicFile::Create() {
+  target_ = FollowLinks(target_);
+  RemoveLeftoverTemporaries(target_);
   constexpr int kAttempts = 16;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     temporary_ = target_ + std::string(kTemporaryMark) + RandomSuffix();
     descriptor_ = OpenExclusive(temporary_);
-    if (descriptor_ >= 0) return Status();
+    if (descriptor_ >= 0) {
+      KeepPermissions(descriptor_, target_);
+      return Status();
+    }
     if (errno != EEXIST) break;
   }
   const int error_number = errno;
@@ -135,6 +175,7 @@ Status AtomicFile::Commit() {
   }
   if (RenameOver(temporary_, target_) != 0) return Fail(errno);
   temporary_.clear();
+  SyncDirectoryOf(target_);
   return Status();
 }
 

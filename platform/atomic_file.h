@@ -19,13 +19,15 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file.
+  // Creates the temporary file, after removing those an interrupted run left beside the target.
+  // A target that is a symbolic link is replaced where it points; the new file keeps the old
+  // one's permissions.
   Status Create();
   // Appends bytes; the first failure is kept and reported by `Finish`.
   void Write(std::string_view bytes);
   // Writes out what is buffered, syncs it to the disk and closes the temporary file.
   Status Finish();
-  // Renames the finished temporary file over the target.
+  // Renames the finished temporary file over the target and syncs the directory.
   Status Commit();
   // Closes and removes the temporary file; the target is left as it was.
   void Discard();

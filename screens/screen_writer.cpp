@@ -106,7 +106,6 @@ Status EnabledTargets(const Settings& settings, const ScreenSet& screens, const 
 }
 
 Status CreateTemporary(const Target& target, std::unique_ptr<AtomicFile>& file) {
-  RemoveLeftoverTemporaries(target.system);
   file = std::make_unique<AtomicFile>(target.system, target.shown);
   return file->Create();
 }

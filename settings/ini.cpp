@@ -159,7 +159,6 @@ Status ReadIniFile(const std::string& path, IniDocument& document) {
 }
 
 Status WriteIniFile(const std::string& path, const IniDocument& document) {
-  RemoveLeftoverTemporaries(path);
   AtomicFile file(path, path);
   if (Status created = file.Create(); !created.ok()) return created;
   file.Write(document.Serialize());

@@ -133,5 +133,21 @@ TEST(AtomicFileTest, LeftoverRemovalInAMissingDirectoryDoesNothing) {
   EXPECT_TRUE(dir.List().empty());
 }
 
+TEST(AtomicFileTest, ReplacesWhereALinkPointsAndKeepsThePermissions) {
+  TempDir dir;
+  const std::string real = dir.Write("screens/bday", "old");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(real, dir.At("link"));
+  AtomicFile file(dir.At("link"), "shown");
+  ASSERT_TRUE(file.Create().ok());
+  file.Write("new");
+  ASSERT_TRUE(file.Finish().ok());
+  ASSERT_TRUE(file.Commit().ok());
+  EXPECT_TRUE(fs::is_symlink(dir.At("link")));
+  EXPECT_EQ(dir.Read("screens/bday"), "new");
+  EXPECT_EQ(fs::status(real).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 }  // namespace
 }  // namespace velomire
