@@ -12,7 +12,7 @@ namespace velomire {
 
 class AboutBox : public QDialog {
  public:
-  AboutBox(const std::string& version, QWidget* parent = nullptr);
+  explicit AboutBox(const std::string& version, QWidget* parent = nullptr);
 
   QLabel* title_line() const { return title_line_; }
   QLabel* thanks_line() const { return thanks_line_; }

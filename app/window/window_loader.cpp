@@ -26,7 +26,7 @@ namespace velomire {
 
 int RunSetupWindow(ProgramState& state, int argc, char** argv) {
   const std::string beside = JoinPath(ExecutableDirectory(), VELOMIRE_WINDOW_LIBRARY);
-  // The handle is never closed: Qt keeps running code from it until the process ends.
+  // A loaded library stays open: Qt runs code from it until the process ends.
   void* library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
   std::string why = library == nullptr ? dlerror() : "";
   if (library == nullptr) library = dlopen(VELOMIRE_WINDOW_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -37,8 +37,10 @@ int RunSetupWindow(ProgramState& state, int argc, char** argv) {
   const auto entry = reinterpret_cast<SetupWindowEntry>(dlsym(library, kSetupWindowEntryName));
   if (entry == nullptr) {
     std::fprintf(stderr, "velomire: cannot load the setup window: %s\n", dlerror());
+    dlclose(library);
     return 3;
   }
+  // cppcheck-suppress resourceLeak
   return entry(&state, argc, argv);
 }
 

@@ -29,11 +29,9 @@ test::RunOptions AtDate(std::string date) {
   return options;
 }
 
-std::string InstallWindowLibrary(const TempDir& dir) {
+void InstallWindowLibrary(const TempDir& dir) {
   const std::filesystem::path library(VELOMIRE_WINDOW_LIBRARY_FILE);
-  const std::string target = dir.At(library.filename().string());
-  std::filesystem::copy_file(library, target);
-  return target;
+  std::filesystem::copy_file(library, dir.At(library.filename().string()));
 }
 
 // Both screens off, so that "/W" reads the BBS files and writes nothing.

@@ -382,12 +382,12 @@ TEST_F(SetupWindowTest, ClickingABoxSwitchesItsFieldButNotTheSavedSwitch) {
 
 TEST_F(SetupWindowTest, TabVisitsTheControlsInOrderAndSkipsDisabledFields) {
   Open();
-  QWidget* const all[] = {window_->txthelloscreen(), window_->txtbltscreen(),
-                          window_->chkhello(),       window_->chkblt(),
-                          window_->Command3D1(0),    window_->Command3D1(1),
-                          window_->Command3D1(2),    window_->txtdatfile()};
+  const QWidget* const all[] = {window_->txthelloscreen(), window_->txtbltscreen(),
+                                window_->chkhello(),       window_->chkblt(),
+                                window_->Command3D1(0),    window_->Command3D1(1),
+                                window_->Command3D1(2),    window_->txtdatfile()};
   EXPECT_EQ(QApplication::focusWidget(), window_->txtdatfile());
-  for (QWidget* expected : all) {
+  for (const QWidget* expected : all) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
   }
