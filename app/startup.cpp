@@ -32,7 +32,10 @@ int RunUnattended(ProgramState& state) {
   Status status = ReadBbsConfiguration(state);
   if (status.ok()) status = GenerateScreens(state);
   if (status.ok()) return 0;
-  std::fprintf(stderr, "velomire: %s\n", status.ToString().c_str());
+  // Written whole: a path from the settings may hold a NUL byte, which would cut a "%s" short
+  // before the reason.
+  const std::string line = "velomire: " + status.ToString() + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
   return 1;
 }
 
