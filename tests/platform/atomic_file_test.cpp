@@ -4,10 +4,12 @@
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -78,6 +80,7 @@ TEST(AtomicFileTest, CreateInAMissingDirectoryFailsNamingTheShownPath) {
   EXPECT_FALSE(file.Finish().ok());
 }
 
+#ifndef _WIN32  // fork and resource limits
 // A full disk: the write fails at the flush, Finish reports it, and nothing is replaced.
 TEST(AtomicFileTest, WriteFailureIsReportedAndReplacesNothing) {
   TempDir dir;
@@ -105,6 +108,7 @@ TEST(AtomicFileTest, WriteFailureIsReportedAndReplacesNothing) {
   EXPECT_EQ(dir.List(), Names{"screen"});
   EXPECT_EQ(dir.Read("screen"), "old");
 }
+#endif  // _WIN32
 
 TEST(AtomicFileTest, LeftoverRemovalTouchesOnlyItsOwnPattern) {
   TempDir dir;
@@ -133,6 +137,7 @@ TEST(AtomicFileTest, LeftoverRemovalInAMissingDirectoryDoesNothing) {
   EXPECT_TRUE(dir.List().empty());
 }
 
+#ifndef _WIN32  // symbolic links and POSIX permissions
 TEST(AtomicFileTest, ReplacesWhereALinkPointsAndKeepsThePermissions) {
   TempDir dir;
   const std::string real = dir.Write("screens/bday", "old");
@@ -148,6 +153,7 @@ TEST(AtomicFileTest, ReplacesWhereALinkPointsAndKeepsThePermissions) {
   EXPECT_EQ(fs::status(real).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace velomire

@@ -61,7 +61,11 @@ TEST(FormatDateTest, EnglishMonthAndTwoDigitFields) {
 TEST(LocalTodayTest, IsTheClockDate) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   const Date today = LocalToday();
   // A run across midnight may see the next day; it never sees another one.
   const Date clock{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};

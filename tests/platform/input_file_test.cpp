@@ -21,11 +21,13 @@ TEST(InputFileTest, OpenTellsAMissingFileFromOtherFailures) {
   const struct {
     std::string path;
     bool missing;
-  } cases[] = {{dir.At("absent"), true},
-               {dir.At("absent/file"), true},
-               {dir.At("file/below"), true},
-               {dir.At("dir"), false},
-               {"q:\\unmapped", false}};
+  } cases[] = {
+      {dir.At("absent"), true},     {dir.At("absent/file"), true},
+      {dir.At("file/below"), true}, {dir.At("dir"), false},
+#ifndef _WIN32  // on Windows a drive letter is the system's own
+      {"q:\\unmapped", false},
+#endif
+  };
   for (const auto& c : cases) {
     InputFile file;
     bool missing = !c.missing;

@@ -198,11 +198,13 @@ TEST_F(UserFileTest, UnreadableUserFileFails) {
   EXPECT_FALSE(CollectMatches(dir_.At("missing.dat"), PathRules(), matches_).ok());
 }
 
+#ifndef _WIN32  // on Windows a drive letter is the system's own
 TEST_F(UserFileTest, UnmappedDriveFails) {
   matches_ = {Match{1, "stale", "stale"}};
   EXPECT_FALSE(ScanUserFile("q:\\tarquel\\users.dat", PathRules(), today_, kWeek, matches_).ok());
   EXPECT_TRUE(matches_.empty());
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace velomire

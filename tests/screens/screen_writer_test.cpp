@@ -4,10 +4,12 @@
 #include "screens/screen_writer.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -326,6 +328,7 @@ TEST_F(ScreenWriterTest, UnwritableTargetReplacesNothing) {
   ExpectOldScreensAndNoTemporaries();
 }
 
+#ifndef _WIN32  // fork and resource limits
 // A disk that fills while the colour files are written: the plain files fit under the limit,
 // the colour files do not.
 TEST_F(ScreenWriterTest, WriteFailureInTheMiddleReplacesNothing) {
@@ -346,6 +349,7 @@ TEST_F(ScreenWriterTest, WriteFailureInTheMiddleReplacesNothing) {
   EXPECT_EQ(WEXITSTATUS(wait_status), 1);
   ExpectOldScreensAndNoTemporaries();
 }
+#endif  // _WIN32
 
 TEST_F(ScreenWriterTest, LeftoverTemporariesOfAnEarlierRunAreRemoved) {
   dir_.Write("screen/hello1.vlm-AbC123", "left by a crash");

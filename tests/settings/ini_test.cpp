@@ -1,8 +1,10 @@
 #include "settings/ini.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <string_view>
@@ -179,6 +181,7 @@ TEST(IniFileTest, DirectoryInPlaceOfTheFileFailsToRead) {
   EXPECT_EQ(document.Get("S", "k", "d"), "v");
 }
 
+#ifndef _WIN32  // POSIX permissions
 TEST(IniFileTest, FileWithoutReadPermissionFailsToRead) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
   test::TempDir dir;
@@ -187,6 +190,7 @@ TEST(IniFileTest, FileWithoutReadPermissionFailsToRead) {
   IniDocument document;
   EXPECT_FALSE(ReadIniFile(path, document).ok());
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace velomire

@@ -1,11 +1,13 @@
 #include "settings/settings.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdint>
@@ -249,6 +251,7 @@ TEST_F(SettingsTest, SaveKeepsEveryOtherLine) {
   EXPECT_EQ(LoadSettings(path_).Drives, (DriveMap{{'C', "/srv/bbs"}}));
 }
 
+#ifndef _WIN32  // fork, resource limits and POSIX permissions
 // How a save in a child process is hindered for real.
 enum class Hindrance {
   // Files may not grow beyond a few bytes, so every write of the new file fails.
@@ -308,6 +311,7 @@ TEST_F(SettingsTest, FileWithoutReadPermissionIsNotOverwritten) {
   EXPECT_EQ(dir_.Read(kSettingsFileName), "[Drives]\r\nC=/srv/bbs\r\n");
   EXPECT_EQ(dir_.List(), std::vector<std::string>{kSettingsFileName});
 }
+#endif  // _WIN32
 
 TEST_F(SettingsTest, DirectoryInPlaceOfTheFileIsLeftAlone) {
   dir_.Write(std::string(kSettingsFileName) + "/inside", "kept");
