@@ -4,6 +4,7 @@ PRESET ?= default
 BUILD := build/$(PRESET)
 
 .PHONY: all setup build demo test bench clean setup-reliability asan-test fuzz lint
+.PHONY: setup-windows windows windows-test
 
 all: build
 
@@ -38,6 +39,18 @@ fuzz: setup-reliability
 
 lint: setup-reliability build
 	./scripts/lint.sh $(BUILD)
+
+# The 64-bit Windows program, cross-built with MinGW-w64 into build/windows; its tests, the
+# profile cross-check and a byte-for-byte comparison with the Linux build run under Wine.
+setup-windows:
+	./scripts/windows-setup.sh
+
+windows: setup-windows
+	cmake --preset windows
+	cmake --build --preset windows
+
+windows-test: windows build
+	./scripts/windows-test.sh build/windows $(BUILD)
 
 clean:
 	rm -rf build

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Tests the Windows build under Wine: its unit tests and the profile cross-check through CTest,
+# then "velomire.exe /W" on demo BBSes, compared byte for byte with what the Linux build writes
+# from the same files on the same date. Exits non-zero on any failure or difference.
+#
+# Usage: scripts/windows-test.sh [WINDOWS_BUILD [LINUX_BUILD]]
+# (defaults build/windows and build/default; the Linux build provides velomire and velomire_demo)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+windows_build=$(realpath "${1:-build/windows}")
+linux_build=$(realpath "${2:-build/default}")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velomire-wine.XXXXXX")
+# Quiet, headless, and never offering to install Mono or Gecko (a dialog nobody would answer).
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "Creating a Wine prefix in $WINEPREFIX"
+wine wineboot --init >/dev/null 2>&1
+wineserver -w
+# One server for every program of this run instead of one started per program, and Wine's own
+# services started now, on the real clock: started under faketime they take many seconds.
+wineserver -p30
+wine cmd /c exit
+
+ctest --preset windows
+
+# Wine's drive C: is $WINEPREFIX/drive_c, the directory the demo tool lays out as drive C: with
+# its BBS under C:\TARQUEL, and velomir.INI maps C: to the same directory for the Linux build.
+# Both programs therefore read "C:\TARQUEL\TARQUEL.DAT" and write "C:\TARQUEL\SCREEN\HELLO1".
+drive_c=$WINEPREFIX/drive_c
+bbs=$drive_c/TARQUEL
+failures=0
+
+# Lays out the demo BBS as it is on `date`, then applies the scenario's change to it.
+lay_out() {
+  local date=$1 change=$2
+  rm -rf "$bbs" "$work/pristine" "$WINEPREFIX/velomir.INI"
+  faketime -f "@$date 12:00:00" "$linux_build/demo/velomire_demo" "$WINEPREFIX" >/dev/null
+  (cd "$bbs" && eval "$change")
+  cp -a "$bbs" "$work/pristine"
+  cp "$WINEPREFIX/velomir.INI" "$work/pristine.INI"
+}
+
+# Runs one build's "/W" on the laid-out BBS, sets run_status to its exit status and moves the BBS
+# tree, with whatever the run wrote, to $work/$name; then lays the tree out afresh.
+run_build() {
+  local name=$1 date=$2 settings=$WINEPREFIX/velomir.INI
+  run_status=0
+  if [[ $name == linux ]]; then
+    cp "$linux_build/app/velomire" "$WINEPREFIX/velomire"
+    faketime -f "@$date 12:00:00" "$WINEPREFIX/velomire" /W 2>"$work/$name.err" || run_status=$?
+  else
+    # In the root of drive C:, so that its settings are C:\velomir.INI.
+    cp "$windows_build/app/velomire.exe" "$drive_c/velomire.exe"
+    cp "$WINEPREFIX/velomir.INI" "$drive_c/velomir.INI"
+    settings=$drive_c/velomir.INI
+    faketime -f "@$date 12:00:00" wine 'C:\velomire.exe' /W 2>"$work/$name.err" || run_status=$?
+  fi
+  cmp -s "$work/pristine.INI" "$settings" || fail "$name: the unattended run changed velomir.INI"
+  rm -f "$drive_c/velomire.exe" "$drive_c/velomir.INI"
+  rm -rf "${work:?}/$name"
+  mv "$bbs" "$work/$name"
+  cp -a "$work/pristine" "$bbs"
+}
+
+fail() {
+  echo "FAILED: $1"
+  failures=$((failures + 1))
+}
+
+# One comparison: the BBS of `date` with `change` applied, both builds run, both trees compared.
+# `expect` is "written" (the bulletin then names the date in its header) or "failed".
+compare() {
+  local what=$1 date=$2 change=$3 expect=$4
+  echo "== $what ($date)"
+  lay_out "$date" "$change"
+  local linux_status windows_status
+  run_build linux "$date"
+  linux_status=$run_status
+  run_build windows "$date"
+  windows_status=$run_status
+  [[ $linux_status == "$windows_status" ]] ||
+    fail "$what: exit status $linux_status on Linux, $windows_status on Windows"
+  if [[ $expect == written ]]; then
+    [[ $windows_status == 0 ]] || fail "$what: the Windows run failed: $(cat "$work/windows.err")"
+    local header
+    header="($(LC_ALL=C date -d "$date" +%b-%d-%y))"
+    for build in linux windows; do
+      grep -qF "$header" "$work/$build/BLT/BDAY" ||
+        fail "$what: the $build bulletin does not name $header (is the date faked?)"
+    done
+  else
+    [[ $windows_status != 0 ]] || fail "$what: the Windows run did not fail"
+  fi
+  if ! diff -rq "$work/linux" "$work/windows"; then
+    fail "$what: the screens differ"
+    for file in $(cd "$work/linux" && find . -type f); do
+      cmp -s "$work/linux/$file" "$work/windows/$file" ||
+        diff <(od -c "$work/linux/$file") <(od -c "$work/windows/$file") | head -20 || true
+    done
+  fi
+}
+
+compare "a week across the new year" 2024-12-28 ":" written
+compare "a week over 29 February of a leap year" 2024-02-25 ":" written
+compare "the same week of a common year" 2023-02-25 ":" written
+compare "8-bit names and blanks after the BBS name" 2025-06-10 \
+  "LC_ALL=C sed -i 's/Demo BBS/D\xe9mo BBS   /' TARQUEL.DAT &&
+   LC_ALL=C sed -i 's/ALICE ARCHER/ALICE \xc5RCHER/' USERS.DAT" written
+compare "no birthdays this week" 2025-06-10 ": >USERS.DAT" written
+compare "the HELLO screen switched off" 2025-06-10 \
+  "sed -i 's/^Hello=-1/Hello= 0/' ../../velomir.INI" written
+compare "a missing bulletin directory" 2025-06-10 "rm -r BLT" failed
+
+if ((failures > 0)); then
+  echo "$failures Windows end-to-end comparison(s) failed"
+  exit 1
+fi
+echo "Windows end-to-end: the screens of velomire.exe under Wine match the Linux build's"
