@@ -147,6 +147,12 @@ void GenerationSeeds() {
   for (int i = 0; i < 8; ++i)
     crowd += UserRecord("CROWD " + std::to_string(i), "06-1" + std::to_string(i % 3) + "-80");
   Seed("generation_fuzz", "colour_rotation", GenerationInput(DateBytes(1996, 6, 10), 3, crowd));
+  // Five names use up the colours; the next day starts again with red.
+  Seed("generation_fuzz", "colour_rotation_next_day",
+       GenerationInput(DateBytes(1996, 6, 10), 1,
+                       UserRecord("A", "06-10-80") + UserRecord("B", "06-10-80") +
+                           UserRecord("C", "06-10-80") + UserRecord("D", "06-10-80") +
+                           UserRecord("E", "06-10-80") + UserRecord("NEXT DAY", "06-11-80")));
   Seed("generation_fuzz", "partial_record_counted",
        GenerationInput(DateBytes(1996, 6, 10), 1,
                        worked + UserRecord("PARTIAL", "06-11-99").substr(0, 688)));
