@@ -7,43 +7,13 @@
 
 #include "demo/bbs_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/worked_example.h"
 
 namespace velomire {
 namespace {
 
 using test::RunOptions;
 using test::TempDir;
-
-const std::string kWorkedExampleHello =
-    "Example Board\r\n"
-    "Sysop: Pat Doe\r\n"
-    "Birthdays coming up this week! (Jun-10-96)\r\n"
-    " \r\n"
-    "Jun-12\r\n"
-    "   USER ONE                 \r\n"
-    "   USER THREE               \r\n"
-    " \r\n"
-    "Jun-15\r\n"
-    "   USER TWO                 \r\n";
-
-const std::string kWorkedExampleColour =
-    "\x1b[1;32mExample Board\r\n"
-    "\x1b[1;36mSysop: \x1b[1;32mPat Doe\r\n"
-    "\x1b[1;33mBirthdays coming up this week! (Jun-10-96)\r\n"
-    " \r\n"
-    "\x1b[1;36mJun-12\r\n"
-    "   \x1b[1;31mUSER ONE                 \r\n"
-    "   \x1b[1;32mUSER THREE               \r\n"
-    " \r\n"
-    "\x1b[1;36mJun-15\r\n"
-    "   \x1b[1;33mUSER TWO                 \r\n";
-
-const std::string kNoBirthdaysPlain =
-    "Example Board\r\n"
-    "Sysop: Pat Doe\r\n"
-    "Birthdays coming up this week! (Jun-10-96)\r\n"
-    " \r\n"
-    "No birthdays coming up this week!\r\n";
 
 // A BBS with the worked example's board, sysop and three users, and a program whose settings
 // point at it with plain paths of this system.
@@ -120,10 +90,11 @@ TEST_F(UnattendedRun, WritesTheWorkedExampleByteForByte) {
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(test::Visible(test::ReadFile(HelloPath())), test::Visible(kWorkedExampleHello));
-  EXPECT_EQ(test::Visible(test::ReadFile(HelloPath() + "c")), test::Visible(kWorkedExampleColour));
-  EXPECT_EQ(test::ReadFile(BulletinPath()), kWorkedExampleHello);
-  EXPECT_EQ(test::ReadFile(BulletinPath() + "c"), kWorkedExampleColour);
+  EXPECT_EQ(test::Visible(test::ReadFile(HelloPath())), test::Visible(test::kWorkedExamplePlain));
+  EXPECT_EQ(test::Visible(test::ReadFile(HelloPath() + "c")),
+            test::Visible(test::kWorkedExampleColour));
+  EXPECT_EQ(test::ReadFile(BulletinPath()), test::kWorkedExamplePlain);
+  EXPECT_EQ(test::ReadFile(BulletinPath() + "c"), test::kWorkedExampleColour);
   // The unattended run never writes the settings file.
   EXPECT_EQ(dir_.Read("bin/velomir.INI"), settings_);
 }
@@ -131,22 +102,19 @@ TEST_F(UnattendedRun, WritesTheWorkedExampleByteForByte) {
 TEST_F(UnattendedRun, AWeekWithoutBirthdaysSaysSo) {
   const test::RunResult result = RunAt("1996-07-01");
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  std::string expected = kNoBirthdaysPlain;
+  std::string expected = test::kNoBirthdaysPlain;
   expected.replace(expected.find("Jun-10-96"), 9, "Jul-01-96");
   EXPECT_EQ(test::ReadFile(HelloPath()), expected);
-  EXPECT_EQ(test::Visible(test::ReadFile(BulletinPath() + "c")),
-            test::Visible("\x1b[1;32mExample Board\r\n"
-                          "\x1b[1;36mSysop: \x1b[1;32mPat Doe\r\n"
-                          "\x1b[1;33mBirthdays coming up this week! (Jul-01-96)\r\n"
-                          " \r\n"
-                          "\x1b[1;31mNo birthdays coming up this week!\r\n"));
+  std::string colour = test::kNoBirthdaysColour;
+  colour.replace(colour.find("Jun-10-96"), 9, "Jul-01-96");
+  EXPECT_EQ(test::Visible(test::ReadFile(BulletinPath() + "c")), test::Visible(colour));
 }
 
 TEST_F(UnattendedRun, AMissingUserFileMeansNoBirthdays) {
   WriteConfiguration(dir_.At("bbs/nobody.dat"));
   const test::RunResult result = RunAt("1996-06-10");
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(test::ReadFile(HelloPath()), kNoBirthdaysPlain);
+  EXPECT_EQ(test::ReadFile(HelloPath()), test::kNoBirthdaysPlain);
 }
 
 TEST_F(UnattendedRun, TheSwitchCountsAnywhereInAnyCase) {
@@ -166,7 +134,7 @@ TEST_F(UnattendedRun, OnlyTheEnabledScreensAreWritten) {
   WriteSettings(" 0", "-1");
   ASSERT_EQ(RunAt("1996-06-10").exit_code, 0);
   EXPECT_EQ(test::ReadFile(HelloPath()), "old screen " + HelloPath() + "\r\n");
-  EXPECT_EQ(test::ReadFile(BulletinPath()), kWorkedExampleHello);
+  EXPECT_EQ(test::ReadFile(BulletinPath()), test::kWorkedExamplePlain);
 
   WriteOldScreens();
   WriteSettings(" 0", "0");

@@ -18,6 +18,7 @@
 
 #include "demo/bbs_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/worked_example.h"
 
 namespace velomire {
 namespace {
@@ -120,28 +121,8 @@ TEST_F(ScreenWriterTest, WorkedExampleByteForByte) {
   ASSERT_TRUE(CollectMatches(bbs_.UserFilePath, PathRules(), matches).ok());
   ASSERT_TRUE(Generate(matches).ok());
 
-  const std::string plain =
-      "Example Board\r\n"
-      "Sysop: Pat Doe\r\n"
-      "Birthdays coming up this week! (Jun-10-96)\r\n"
-      " \r\n"
-      "Jun-12\r\n"
-      "   USER ONE                 \r\n"
-      "   USER THREE               \r\n"
-      " \r\n"
-      "Jun-15\r\n"
-      "   USER TWO                 \r\n";
-  const std::string colour =
-      "\x1b[1;32mExample Board\r\n"
-      "\x1b[1;36mSysop: \x1b[1;32mPat Doe\r\n"
-      "\x1b[1;33mBirthdays coming up this week! (Jun-10-96)\r\n"
-      " \r\n"
-      "\x1b[1;36mJun-12\r\n"
-      "   \x1b[1;31mUSER ONE                 \r\n"
-      "   \x1b[1;32mUSER THREE               \r\n"
-      " \r\n"
-      "\x1b[1;36mJun-15\r\n"
-      "   \x1b[1;33mUSER TWO                 \r\n";
+  const std::string& plain = test::kWorkedExamplePlain;
+  const std::string& colour = test::kWorkedExampleColour;
   EXPECT_EQ(Visible(dir_.Read("screen/hello1")), Visible(plain));
   EXPECT_EQ(Visible(dir_.Read("screen/hello1c")), Visible(colour));
   EXPECT_EQ(Visible(dir_.Read("blt/bday")), Visible(plain));
@@ -153,18 +134,8 @@ TEST_F(ScreenWriterTest, WorkedExampleByteForByte) {
 
 TEST_F(ScreenWriterTest, WeekWithoutBirthdaysHasFiveLines) {
   ASSERT_TRUE(Generate({}).ok());
-  EXPECT_EQ(Visible(dir_.Read("screen/hello1")),
-            Visible("Example Board\r\n"
-                    "Sysop: Pat Doe\r\n"
-                    "Birthdays coming up this week! (Jun-10-96)\r\n"
-                    " \r\n"
-                    "No birthdays coming up this week!\r\n"));
-  EXPECT_EQ(Visible(dir_.Read("screen/hello1c")),
-            Visible("\x1b[1;32mExample Board\r\n"
-                    "\x1b[1;36mSysop: \x1b[1;32mPat Doe\r\n"
-                    "\x1b[1;33mBirthdays coming up this week! (Jun-10-96)\r\n"
-                    " \r\n"
-                    "\x1b[1;31mNo birthdays coming up this week!\r\n"));
+  EXPECT_EQ(Visible(dir_.Read("screen/hello1")), Visible(test::kNoBirthdaysPlain));
+  EXPECT_EQ(Visible(dir_.Read("screen/hello1c")), Visible(test::kNoBirthdaysColour));
 }
 
 TEST_F(ScreenWriterTest, EmptySysopNamesAndTheYearInTheHeaderDate) {
