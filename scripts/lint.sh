@@ -34,8 +34,8 @@ cppcheck --project="$build/compile_commands.json" --cppcheck-build-dir="$cppchec
   --enable=warning,performance,portability,style --std=c++20 \
   --library=googletest --library=qt --library=posix \
   --suppress=missingIncludeSystem --suppress=unmatchedSuppression --suppress=useStlAlgorithm \
-  --suppress=unusedStructMember:"$root/tests/*" \
-  --suppress=CastIntegerToAddressAtReturn:"$root/app/window/*" \
+  --suppress='unusedStructMember:tests/*' \
+  --suppress='CastIntegerToAddressAtReturn:app/window/*' \
   --suppress='*:*/usr/include/*' --suppress="*:$root/build/*" \
   -i "$root/build" --template='{file}:{line}: {severity} ({id}): {message}' || status=1
 

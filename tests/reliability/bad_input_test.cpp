@@ -1,11 +1,12 @@
 // The unattended run end to end on damaged, odd and oversized input: a short BBS configuration,
 // hand-mangled settings files, user files with a trailing partial record or beyond 32767
 // records. Each case states what the program does with it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -115,7 +116,7 @@ const SettingsCase kSettingsCases[] = {
      [](const InstalledBbs& bbs) {
        return UserInfo(bbs) + ";\0comment\r\n"s +
               "[Files Setup]\r\nHello=-1\r\nHelloScreen=" + bbs.ScreenPaths()[0] +
-              "\r\nBulletin=\0-1\r\nBulletinScreen=" + bbs.ScreenPaths()[2] + "\r\n";
+              "\r\nBulletin=\0-1\r\nBulletinScreen="s + bbs.ScreenPaths()[2] + "\r\n";
      },
      HelloOnly, 0, ""},
     // No file name holds a NUL byte: the run stops before it reads or writes anything.
@@ -203,7 +204,7 @@ TEST_P(PartialRecordTest, CountsFromHalfARecord) {
   const RunResult result = bbs_.RunAt(kDate);
   ASSERT_EQ(result.exit_code, 0) << result.err;
   std::vector<std::string> names = {"USER 1", "USER 2"};
-  if (GetParam().listed) names.push_back("PARTIAL");
+  if (GetParam().listed) names.emplace_back("PARTIAL");
   EXPECT_EQ(Visible(Hello()), Visible(HelloWithBirthdays(names)));
 }
 
@@ -223,18 +224,17 @@ TEST_F(BadInput, AnEmptyUserFileMeansNoBirthdays) {
 // that every record but four is zeros and has no birthday) lists the users past record 32767.
 TEST_F(BadInput, UsersPastRecord32767AreListed) {
   constexpr int kRecords = 40000;
-  const int fd = open(bbs_.UserFilePath().c_str(), O_WRONLY | O_TRUNC);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kRecords) * kUserRecordSize), 0);
+  bbs_.WriteUsers("");
+  std::filesystem::resize_file(bbs_.UserFilePath(), std::uintmax_t{kRecords} * kUserRecordSize);
+  std::fstream users(bbs_.UserFilePath(), std::ios::binary | std::ios::in | std::ios::out);
   std::vector<std::string> names;
   for (const int record : {1, 32767, 32768, kRecords}) {
     names.push_back("USER " + std::to_string(record));
-    const std::string bytes = fixture::UserRecord(names.back(), "06-12-70");
-    ASSERT_EQ(
-        pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(record - 1) * kUserRecordSize),
-        static_cast<ssize_t>(bytes.size()));
+    users.seekp(static_cast<std::streamoff>(record - 1) * kUserRecordSize);
+    users << fixture::UserRecord(names.back(), "06-12-70");
   }
-  close(fd);
+  users.close();
+  ASSERT_TRUE(users) << "cannot write " << bbs_.UserFilePath();
   const RunResult result = bbs_.RunAt(kDate);
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(Visible(Hello()), Visible(HelloWithBirthdays(names)));
