@@ -17,10 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Wine runs the test programs for CTest and for test discovery. The environment keeps Wine quiet
-# and stops it from offering to install Mono and Gecko, which would wait for a click.
+# Wine runs the test programs for CTest and for test discovery.
 find_program(VELOMIRE_WINE NAMES wine wine64)
 if(VELOMIRE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      env WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" ${VELOMIRE_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${VELOMIRE_WINE})
 endif()

@@ -11,8 +11,9 @@ windows_build=$(realpath "${1:-build/windows}")
 linux_build=$(realpath "${2:-build/default}")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velomire-wine.XXXXXX")
-# Quiet, headless, and never offering to install Mono or Gecko (a dialog nobody would answer).
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$work/prefix
+# Wine as the tests run it: quiet and headless.
+wine=(cmake/wine-run.sh wine)
 cleanup() {
   wineserver -k 2>/dev/null || true
   rm -rf "$work"
@@ -20,12 +21,12 @@ cleanup() {
 trap cleanup EXIT
 
 echo "Creating a Wine prefix in $WINEPREFIX"
-wine wineboot --init >/dev/null 2>&1
+"${wine[@]}" wineboot --init >/dev/null 2>&1
 wineserver -w
 # One server for every program of this run instead of one started per program, and Wine's own
 # services started now, on the real clock: started under faketime they take many seconds.
 wineserver -p30
-wine cmd /c exit
+"${wine[@]}" cmd /c exit
 
 ctest --preset windows
 
@@ -59,7 +60,7 @@ run_build() {
     cp "$windows_build/app/velomire.exe" "$drive_c/velomire.exe"
     cp "$WINEPREFIX/velomir.INI" "$drive_c/velomir.INI"
     settings=$drive_c/velomir.INI
-    faketime -f "@$date 12:00:00" wine 'C:\velomire.exe' /W 2>"$work/$name.err" || run_status=$?
+    faketime -f "@$date 12:00:00" "${wine[@]}" 'C:\velomire.exe' /W 2>"$work/$name.err" || run_status=$?
   fi
   cmp -s "$work/pristine.INI" "$settings" || fail "$name: the unattended run changed velomir.INI"
   rm -f "$drive_c/velomire.exe" "$drive_c/velomir.INI"
