@@ -26,7 +26,8 @@ echo "cppcheck ($build)"
 # of the system, Qt or GoogleTest, which it knows from its library files. Its hint to replace any
 # raw loop by an algorithm is taste, not a fault. It cannot see through GoogleTest's TEST_P, so
 # the members of a test's table of cases look unused to it, nor does it know the types of Qt's
-# accessors, so returning centralWidget() looks to it like returning an integer.
+# accessors, so returning centralWidget() looks to it like returning an integer. It takes the
+# palette's `slot < 0 ? kNone : entries_[slot]`, two lvalues of one type, for a temporary.
 cppcheck_build=$build/cppcheck
 mkdir -p "$cppcheck_build"
 cppcheck --project="$build/compile_commands.json" --cppcheck-build-dir="$cppcheck_build" \
@@ -36,6 +37,7 @@ cppcheck --project="$build/compile_commands.json" --cppcheck-build-dir="$cppchec
   --suppress=missingIncludeSystem --suppress=unmatchedSuppression --suppress=useStlAlgorithm \
   --suppress='unusedStructMember:tests/*' \
   --suppress='CastIntegerToAddressAtReturn:app/window/*' \
+  --suppress='returnTempReference:screens/screen_writer.cpp' \
   --suppress='*:*/usr/include/*' --suppress="*:$root/build/*" \
   -i "$root/build" --template='{file}:{line}: {severity} ({id}): {message}' || status=1
 

@@ -230,7 +230,7 @@ TEST_F(BadInput, UsersPastRecord32767AreListed) {
   std::vector<std::string> names;
   for (const int record : {1, 32767, 32768, kRecords}) {
     names.push_back("USER " + std::to_string(record));
-    users.seekp(static_cast<std::streamoff>(record - 1) * kUserRecordSize);
+    users.seekp(static_cast<std::streamoff>((record - 1) * kUserRecordSize));
     users << fixture::UserRecord(names.back(), "06-12-70");
   }
   users.close();
