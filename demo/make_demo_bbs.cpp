@@ -60,14 +60,8 @@ std::string SettingsFile(const fs::path& drive_c) {
   return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
-    return 2;
-  }
-  const fs::path root = fs::absolute(argv[1]);
+// Writes the demo BBS under `root`; throws when a file cannot be written.
+void MakeDemo(const fs::path& root) {
   const fs::path bbs = root / "drive_c" / "TARQUEL";
   const Date today = velomire::LocalToday();
 
@@ -83,6 +77,22 @@ int main(int argc, char** argv) {
   fs::create_directories(bbs / "SCREEN");
   fs::create_directories(bbs / "BLT");
   Write(root / "velomir.INI", SettingsFile(root / "drive_c"));
-  std::printf("Demo BBS written to %s\n", root.string().c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  try {
+    const fs::path root = fs::absolute(argv[1]);
+    MakeDemo(root);
+    std::printf("Demo BBS written to %s\n", root.string().c_str());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
   return 0;
 }

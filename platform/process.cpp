@@ -11,9 +11,11 @@ namespace {
 
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
+constexpr char kSeparators[] = "\\/";
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 #else
 constexpr char kSeparator = '/';
+constexpr char kSeparators[] = "/";
 bool IsSeparator(char c) { return c == '/'; }
 #endif
 
@@ -35,7 +37,7 @@ std::string ExecutablePath() {
 
 std::string ExecutableDirectory() {
   const std::string path = ExecutablePath();
-  const size_t last = path.find_last_of(kSeparator == '/' ? "/" : "\\/");
+  const size_t last = path.find_last_of(kSeparators);
   if (last == std::string::npos) return ".";
   // "C:\velomire.exe" and "/velomire" live in a root directory, which keeps its separator.
   const bool root = last == 0 || (last == 2 && path[1] == ':');

@@ -161,7 +161,7 @@ TEST(IniFileTest, MissingFileIsAnEmptyDocument) {
 TEST(IniFileTest, ReadsAndReplacesAFile) {
   test::TempDir dir;
   const std::string path = dir.Write("velomir.INI", "[S]\nk=1\n;keep\n");
-  const std::string leftover = dir.Write("velomir.INI.vlm-AbC123", "half a file");
+  dir.Write("velomir.INI.vlm-AbC123", "half a file");
   IniDocument document;
   ASSERT_TRUE(ReadIniFile(path, document).ok());
   document.Set("S", "j", "2");

@@ -61,7 +61,7 @@ std::string TempDir::At(std::string_view relative) const {
 }
 
 std::string TempDir::Write(std::string_view relative, std::string_view bytes) const {
-  const std::string full = At(relative);
+  std::string full = At(relative);
   fs::create_directories(fs::path(full).parent_path());
   WriteFile(full, bytes);
   return full;
@@ -165,7 +165,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& argume
 }
 
 std::string InstallProgram(const TempDir& directory, std::string_view relative) {
-  const std::string target = directory.At(relative);
+  std::string target = directory.At(relative);
   fs::create_directories(fs::path(target).parent_path());
   fs::copy_file(VELOMIRE_EXECUTABLE, target, fs::copy_options::overwrite_existing);
   return target;
