@@ -16,6 +16,8 @@
 #include <unistd.h>
 #endif
 
+#include "platform/native_path.h"
+
 namespace velomire {
 namespace {
 
@@ -90,9 +92,10 @@ void SyncDirectoryOf(const std::string& path) {
 // A target that is a symbolic link is replaced where the link points, so the link stays.
 std::string FollowLinks(const std::string& target) {
   std::error_code error;
-  if (!std::filesystem::is_symlink(target, error)) return target;
-  const std::filesystem::path real = std::filesystem::canonical(target, error);
-  return error ? target : real.string();
+  const std::filesystem::path path = NativePath(target);
+  if (!std::filesystem::is_symlink(path, error)) return target;
+  const std::filesystem::path real = std::filesystem::canonical(path, error);
+  return error ? target : NarrowName(real);
 }
 
 std::string RandomSuffix() {
@@ -193,13 +196,13 @@ void AtomicFile::Discard() {
 
 void RemoveLeftoverTemporaries(const std::string& target) {
   namespace fs = std::filesystem;
-  const fs::path target_path(target);
-  const std::string target_name = target_path.filename().string();
+  const fs::path target_path = NativePath(target);
+  const std::string target_name = NarrowName(target_path.filename());
   fs::path directory = target_path.parent_path();
   if (directory.empty()) directory = ".";
   std::error_code error;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    if (!IsTemporaryOf(it->path().filename().string(), target_name)) continue;
+    if (!IsTemporaryOf(NarrowName(it->path().filename()), target_name)) continue;
     if (!it->is_regular_file(error)) continue;
     fs::remove(it->path(), error);
   }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/native_path.h"
 #include "platform/text.h"
 
 namespace velomire {
@@ -56,8 +57,9 @@ void WriteHeader(ScreenSet::Screen& screen, const BbsInfo& bbs, bool no_matches,
 // unknown.
 std::string Normalised(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
+  const std::filesystem::path native = NativePath(path);
+  const std::filesystem::path absolute = std::filesystem::absolute(native, error);
+  return NarrowName((error ? native : absolute).lexically_normal());
 }
 
 // Whether two resolved paths name one file: the same text (on Windows regardless of case) once
@@ -69,7 +71,7 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (Normalised(a) == Normalised(b)) return true;
 #endif
   std::error_code error;
-  return std::filesystem::equivalent(a, b, error);
+  return std::filesystem::equivalent(NativePath(a), NativePath(b), error);
 }
 
 // What would stop a target from being put in place at the end of the generation, found before
@@ -79,7 +81,7 @@ Status CheckTarget(const std::vector<Target>& targets, size_t index) {
   const Target& target = targets[index];
   if (target.system.empty()) return Status::FromErrno(target.shown, ENOENT);
   std::error_code error;
-  if (std::filesystem::is_directory(target.system, error)) {
+  if (std::filesystem::is_directory(NativePath(target.system), error)) {
     return Status::FromErrno(target.shown, EISDIR);
   }
   for (size_t earlier = 0; earlier < index; ++earlier) {

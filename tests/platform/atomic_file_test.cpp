@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -154,6 +155,19 @@ TEST(AtomicFileTest, ReplacesWhereALinkPointsAndKeepsThePermissions) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 #endif  // _WIN32
+
+// Windows names are in the ANSI code page; the clean-up must find them in the directory listing
+// under the same bytes.
+TEST(AtomicFileTest, LeftoverRemovalFindsEightBitNames) {
+  TempDir dir;
+  const std::string target = dir.At("H\x80LL\xE9");
+  const std::string leftover = target + ".vlm-AbC123";
+  test::WriteFile(leftover, "left by a killed run");
+  RemoveLeftoverTemporaries(target);
+  std::FILE* file = std::fopen(leftover.c_str(), "rb");
+  EXPECT_EQ(file, nullptr);
+  if (file != nullptr) std::fclose(file);
+}
 
 }  // namespace
 }  // namespace velomire
