@@ -15,6 +15,9 @@ double ParseNumber(std::string_view text);
 // `text` without the blanks (character 32) at its end; tabs and other characters stay.
 std::string_view TrimTrailingBlanks(std::string_view text);
 
+// `text` without the blanks and tabs around it.
+std::string_view TrimBlanks(std::string_view text);
+
 // Upper case of the ASCII letters; other bytes unchanged.
 std::string AsciiUpper(std::string_view text);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -9,8 +9,6 @@
 namespace velomire {
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
-
 bool IsBlankLine(std::string_view line) { return TrimBlanks(line).empty(); }
 
 // Sets `name` and returns true when `line` opens a section.
@@ -43,13 +41,6 @@ bool IsMissingFileError(int error_number) {
 }
 
 }  // namespace
-
-std::string_view TrimBlanks(std::string_view text) {
-  const size_t begin = text.find_first_not_of(kBlanks);
-  if (begin == std::string_view::npos) return {};
-  const size_t end = text.find_last_not_of(kBlanks);
-  return text.substr(begin, end - begin + 1);
-}
 
 IniDocument IniDocument::Parse(std::string_view bytes) {
   IniDocument document;

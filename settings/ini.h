@@ -60,9 +60,6 @@ class IniDocument {
   std::vector<std::string> lines_;  // without their line ends
 };
 
-// `text` without the blanks and tabs around it, as key names are read.
-std::string_view TrimBlanks(std::string_view text);
-
 // Reads the file at `path` into `document`. A file that does not exist gives an empty document
 // and ok; one that exists but cannot be read (no access, a directory, a read error) fails and
 // leaves `document` as it was, so that a save never overwrites it blindly.
