@@ -177,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   using namespace velomire::fuzz;
   static const Scratch scratch;
   FuzzInput input(data, size);
-  const int day_number = input.Byte() | input.Byte() << 8;
+  const int low = input.Byte();
+  const int day_number = low | input.Byte() << 8;
   const Date today = AddDays(kFirstDay, day_number);
   const std::uint8_t switches = input.Byte();
 

@@ -1,3 +1,5 @@
+// The reliability tests' shared BBS, user files and the program started without waiting, for
+// killing it (see reliability_support.h).
 #include "tests/reliability/reliability_support.h"
 
 #include <fcntl.h>
