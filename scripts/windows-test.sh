@@ -14,6 +14,14 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velomire-wine.XXXXXX")
 export WINEPREFIX=$work/prefix
 # Wine as the tests run it: quiet and headless.
 wine=(cmake/wine-run.sh wine)
+# Runs a command at noon of the date given first, with libfaketime preloaded directly: the faketime
+# wrapper keeps a semaphore named by process id, which a run killed earlier can leave behind.
+faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
+at_date() {
+  local date=$1
+  shift
+  LD_PRELOAD=$faketime_library FAKETIME="@$date 12:00:00" "$@"
+}
 cleanup() {
   wineserver -k 2>/dev/null || true
   rm -rf "$work"
@@ -41,7 +49,7 @@ failures=0
 lay_out() {
   local date=$1 change=$2
   rm -rf "$bbs" "$work/pristine" "$WINEPREFIX/velomir.INI"
-  faketime -f "@$date 12:00:00" "$linux_build/demo/velomire_demo" "$WINEPREFIX" >/dev/null
+  at_date "$date" "$linux_build/demo/velomire_demo" "$WINEPREFIX" >/dev/null
   (cd "$bbs" && eval "$change")
   cp -a "$bbs" "$work/pristine"
   cp "$WINEPREFIX/velomir.INI" "$work/pristine.INI"
@@ -54,13 +62,13 @@ run_build() {
   run_status=0
   if [[ $name == linux ]]; then
     cp "$linux_build/app/velomire" "$WINEPREFIX/velomire"
-    faketime -f "@$date 12:00:00" "$WINEPREFIX/velomire" /W 2>"$work/$name.err" || run_status=$?
+    at_date "$date" "$WINEPREFIX/velomire" /W 2>"$work/$name.err" || run_status=$?
   else
     # In the root of drive C:, so that its settings are C:\velomir.INI.
     cp "$windows_build/app/velomire.exe" "$drive_c/velomire.exe"
     cp "$WINEPREFIX/velomir.INI" "$drive_c/velomir.INI"
     settings=$drive_c/velomir.INI
-    faketime -f "@$date 12:00:00" "${wine[@]}" 'C:\velomire.exe' /W 2>"$work/$name.err" || run_status=$?
+    at_date "$date" "${wine[@]}" 'C:\velomire.exe' /W 2>"$work/$name.err" || run_status=$?
   fi
   cmp -s "$work/pristine.INI" "$settings" || fail "$name: the unattended run changed velomir.INI"
   rm -f "$drive_c/velomire.exe" "$drive_c/velomir.INI"

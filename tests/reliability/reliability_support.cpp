@@ -14,20 +14,8 @@
 #include "screens/birthdays.h"
 
 namespace velomire::test {
-namespace {
 
 namespace fs = std::filesystem;
-
-// Where Debian puts libfaketime: under the multiarch directory of the machine.
-std::string FaketimeLibrary() {
-  for (const fs::directory_entry& entry : fs::directory_iterator("/usr/lib")) {
-    const fs::path library = entry.path() / "faketime" / "libfaketime.so.1";
-    if (fs::exists(library)) return library.string();
-  }
-  throw std::runtime_error("libfaketime not found (Debian package libfaketime)");
-}
-
-}  // namespace
 
 std::string UsersBornOn(int first, int count, std::string_view birth_date) {
   std::string records;
@@ -90,16 +78,14 @@ RunResult InstalledBbs::RunAt(const std::string& date, long file_size_limit) con
 }
 
 pid_t StartUnattended(const std::string& program, const std::string& date) {
-  const std::string preload = "LD_PRELOAD=" + FaketimeLibrary();
-  const std::string fake_time = "FAKETIME=@" + date + " 12:00:00";
+  const std::vector<std::string> environment = FakeDateEnvironment(date);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    putenv(const_cast<char*>(preload.c_str()));
-    putenv(const_cast<char*>(fake_time.c_str()));
+    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
     execl(program.c_str(), program.c_str(), "/W", static_cast<char*>(nullptr));
     _exit(127);
   }

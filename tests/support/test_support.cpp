@@ -97,6 +97,15 @@ void WriteFile(const std::string& path, std::string_view bytes) {
 #ifndef _WIN32
 namespace {
 
+// Where Debian puts libfaketime: under the multiarch directory of the machine.
+std::string FaketimeLibrary() {
+  for (const fs::directory_entry& entry : fs::directory_iterator("/usr/lib")) {
+    const fs::path library = entry.path() / "faketime" / "libfaketime.so.1";
+    if (fs::exists(library)) return library.string();
+  }
+  throw std::runtime_error("libfaketime not found (Debian package libfaketime)");
+}
+
 void DrainInto(int fd, std::string& sink) {
   char buffer[4096];
   const ssize_t count = read(fd, buffer, sizeof buffer);
@@ -105,14 +114,18 @@ void DrainInto(int fd, std::string& sink) {
 
 }  // namespace
 
+std::vector<std::string> FakeDateEnvironment(const std::string& date) {
+  return {"LD_PRELOAD=" + FaketimeLibrary(), "FAKETIME=@" + date + " 12:00:00"};
+}
+
 RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
               const RunOptions& options) {
-  std::vector<std::string> command;
-  if (!options.date.empty()) {
-    command = {"faketime", "-f", "@" + options.date + " 12:00:00"};
-  }
-  command.push_back(program);
+  std::vector<std::string> command = {program};
   command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> environment = options.environment;
+  if (!options.date.empty()) {
+    for (std::string& entry : FakeDateEnvironment(options.date)) environment.push_back(entry);
+  }
 
   int out_pipe[2];
   int err_pipe[2];
@@ -126,7 +139,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& argume
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
       _exit(126);
     }
-    for (const std::string& entry : options.environment) putenv(strdup(entry.c_str()));
+    for (const std::string& entry : environment) putenv(strdup(entry.c_str()));
     if (options.file_size_limit >= 0) {
       signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(options.file_size_limit),

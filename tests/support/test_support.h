@@ -51,6 +51,11 @@ struct RunOptions {
   long file_size_limit = -1;
 };
 
+// The environment entries that fix the date of a process to noon of `date` ("YYYY-MM-DD"):
+// libfaketime preloaded into the program itself. (The faketime wrapper is not used: it keeps a
+// semaphore named by process id, which a killed run can leave behind for the next one to trip.)
+std::vector<std::string> FakeDateEnvironment(const std::string& date);
+
 // Runs `program` with `arguments` and waits for it.
 RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
               const RunOptions& options = {});
