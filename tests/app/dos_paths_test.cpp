@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct Layout {
   const char* screen;
   const char* blt;
 };
+
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.label; }
 
 const Layout kLayouts[] = {
     {"UpperCaseNames", "C", "TARQUEL", "TARQUEL.DAT", "USERS.DAT", "SCREEN", "BLT"},

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct ShortConfiguration {
   int lines;
   std::string header;
 };
+
+void PrintTo(const ShortConfiguration& c, std::ostream* out) { *out << c.lines << " lines"; }
 
 class ShortConfigurationTest : public BadInput,
                                public ::testing::WithParamInterface<ShortConfiguration> {};
@@ -195,6 +198,8 @@ struct PartialRecord {
   size_t bytes;
   bool listed;
 };
+
+void PrintTo(const PartialRecord& c, std::ostream* out) { *out << c.bytes << " bytes"; }
 
 class PartialRecordTest : public BadInput, public ::testing::WithParamInterface<PartialRecord> {};
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "demo/bbs_fixture.h"
@@ -36,6 +37,8 @@ struct ReaderCase {
   std::string file;
   BbsInfo expected;
 };
+
+void PrintTo(const ReaderCase& c, std::ostream* out) { *out << c.name; }
 
 class BbsInfoReaderTest : public ::testing::TestWithParam<ReaderCase> {};
 

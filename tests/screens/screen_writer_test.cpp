@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,8 @@ struct RotationCase {
   std::vector<int> names_per_day;  // for today, today + 1, ...
   std::vector<int> colours;        // of the name lines, in order
 };
+
+void PrintTo(const RotationCase& c, std::ostream* out) { *out << c.name; }
 
 class ColourRotationTest : public ScreenWriterTest,
                            public ::testing::WithParamInterface<RotationCase> {};

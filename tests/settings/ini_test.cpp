@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ struct GetCase {
   std::string_view fallback;
   std::string_view expected;
 };
+
+void PrintTo(const GetCase& c, std::ostream* out) { *out << c.name; }
 
 const std::string kLongValue(120, 'x');
 const std::string kLongFile = "[S]\r\nk=" + kLongValue + "\r\n";
@@ -83,6 +86,8 @@ struct SetCase {
   std::string_view value;
   std::string_view expected;
 };
+
+void PrintTo(const SetCase& c, std::ostream* out) { *out << c.name; }
 
 const SetCase kSetCases[] = {
     {"replaces the key where it stands, in the form given", "[S]\r\nkey = old\r\nnext=1\r\n", "s",

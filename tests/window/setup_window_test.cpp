@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <ostream>
 
 #include "app/window/ansi_text.h"
 #include "settings/settings.h"
@@ -318,6 +319,8 @@ struct LoadCase {
   const char* caption;
   const char* bbs_name;
 };
+
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << "FirstRun=" << c.first_run; }
 
 class LoadStepTest : public SetupWindowTest, public ::testing::WithParamInterface<LoadCase> {};
 
