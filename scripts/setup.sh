@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ make
   libgtest-dev libgmock-dev libbenchmark-dev
   faketime
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-wayland
   xvfb xauth fonts-liberation
 )
 packages+=("$@")
