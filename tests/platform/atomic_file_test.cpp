@@ -4,12 +4,6 @@
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -81,31 +75,21 @@ TEST(AtomicFileTest, CreateInAMissingDirectoryFailsNamingTheShownPath) {
   EXPECT_FALSE(file.Finish().ok());
 }
 
-#ifndef _WIN32  // fork and resource limits
+#ifndef _WIN32  // a child process with a file-size limit
 // A full disk: the write fails at the flush, Finish reports it, and nothing is replaced.
 TEST(AtomicFileTest, WriteFailureIsReportedAndReplacesNothing) {
   TempDir dir;
   const std::string target = dir.Write("screen", "old");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{1000, 1000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    bool reported = false;
-    {
-      AtomicFile file(target, "shown");
-      if (!file.Create().ok()) _exit(3);
-      file.Write(std::string(5000, 'n'));
-      const Status finished = file.Finish();
-      reported = !finished.ok() && finished.path() == "shown" && !file.Commit().ok();
-    }
-    _exit(reported ? 0 : 1);
-  }
-  int wait_status = 0;
-  ASSERT_EQ(waitpid(child, &wait_status, 0), child);
-  ASSERT_TRUE(WIFEXITED(wait_status));
-  EXPECT_EQ(WEXITSTATUS(wait_status), 0);
+  const int verdict = test::InChild(
+      [&] {
+        AtomicFile file(target, "shown");
+        if (!file.Create().ok()) return 3;
+        file.Write(std::string(5000, 'n'));
+        const Status finished = file.Finish();
+        return !finished.ok() && finished.path() == "shown" && !file.Commit().ok() ? 0 : 1;
+      },
+      1000);
+  EXPECT_EQ(verdict, 0);
   EXPECT_EQ(dir.List(), Names{"screen"});
   EXPECT_EQ(dir.Read("screen"), "old");
 }

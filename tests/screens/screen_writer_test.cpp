@@ -4,12 +4,6 @@
 #include "screens/screen_writer.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -302,25 +296,19 @@ TEST_F(ScreenWriterTest, UnwritableTargetReplacesNothing) {
   ExpectOldScreensAndNoTemporaries();
 }
 
-#ifndef _WIN32  // fork and resource limits
+#ifndef _WIN32  // a child process with a file-size limit
 // A disk that fills while the colour files are written: the plain files fit under the limit,
 // the colour files do not.
 TEST_F(ScreenWriterTest, WriteFailureInTheMiddleReplacesNothing) {
   WriteOldScreens();
   const MatchList matches(100, User("USER ONE", "06-12-70"));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{3500, 3500};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const Status status = Generate(matches);
-    _exit(status.ok() ? 0 : status.path() == dir_.At("screen/hello1c") ? 1 : 2);
-  }
-  int wait_status = 0;
-  ASSERT_EQ(waitpid(child, &wait_status, 0), child);
-  ASSERT_TRUE(WIFEXITED(wait_status));
-  EXPECT_EQ(WEXITSTATUS(wait_status), 1);
+  const int verdict = test::InChild(
+      [&] {
+        const Status status = Generate(matches);
+        return status.ok() ? 0 : status.path() == dir_.At("screen/hello1c") ? 1 : 2;
+      },
+      3500);
+  EXPECT_EQ(verdict, 1);
   ExpectOldScreensAndNoTemporaries();
 }
 #endif  // _WIN32

@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <grp.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
-#include <csignal>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -264,24 +261,19 @@ enum class Hindrance {
 // Saves set-up settings in a child process; 0 when the save failed naming `path`, 1 when it
 // reported success, 2 when it named another path, 3 when the child could not be set up.
 int SaveInChild(const std::string& path, Hindrance hindrance) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (hindrance == Hindrance::kFileSizeLimit) {
-      std::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{16, 16};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
-    } else if (geteuid() == 0) {
-      constexpr uid_t kNobody = 65534;
-      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
-    }
-    Settings settings;
-    settings.FirstRun = 0;
-    const Status status = SaveSettings(path, settings, {"Ann", "Lee", "Board"});
-    _exit(status.ok() ? 1 : status.path() == path ? 0 : 2);
-  }
-  int wait_status = 0;
-  waitpid(child, &wait_status, 0);
-  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  constexpr uid_t kNobody = 65534;
+  return test::InChild(
+      [&] {
+        if (hindrance == Hindrance::kPermissions && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+          return 3;
+        }
+        Settings settings;
+        settings.FirstRun = 0;
+        const Status status = SaveSettings(path, settings, {"Ann", "Lee", "Board"});
+        return status.ok() ? 1 : status.path() == path ? 0 : 2;
+      },
+      hindrance == Hindrance::kFileSizeLimit ? 16 : -1);
 }
 
 constexpr char kVerdicts[] = "1: reported success, 2: named another path, 3: child set-up";

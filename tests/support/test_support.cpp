@@ -106,6 +106,13 @@ std::string FaketimeLibrary() {
   throw std::runtime_error("libfaketime not found (Debian package libfaketime)");
 }
 
+void LimitFileSize(long limit) {
+  if (limit < 0) return;
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit size{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+  if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(125);
+}
+
 void DrainInto(int fd, std::string& sink) {
   char buffer[4096];
   const ssize_t count = read(fd, buffer, sizeof buffer);
@@ -140,12 +147,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& argume
       _exit(126);
     }
     for (const std::string& entry : environment) putenv(strdup(entry.c_str()));
-    if (options.file_size_limit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
-                         static_cast<rlim_t>(options.file_size_limit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
+    LimitFileSize(options.file_size_limit);
     std::vector<char*> argv;
     for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
     argv.push_back(nullptr);
@@ -175,6 +177,18 @@ RunResult Run(const std::string& program, const std::vector<std::string>& argume
   waitpid(child, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+int InChild(const std::function<int()>& body, long file_size_limit) {
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    LimitFileSize(file_size_limit);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string InstallProgram(const TempDir& directory, std::string_view relative) {

@@ -2,6 +2,7 @@
 // and running the real program (optionally at a fixed date through faketime).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,11 @@ RunResult Run(const std::string& program, const std::vector<std::string>& argume
 // Copies the built program into `directory` (the settings file lives beside the executable) and
 // returns its path there.
 std::string InstallProgram(const TempDir& directory, std::string_view relative = "velomire");
+
+// Runs `body` in a forked child and gives what it returned as the child's exit status (-1 when
+// the child did not exit). With `file_size_limit` set, the child writes no file beyond that many
+// bytes: RLIMIT_FSIZE with SIGXFSZ ignored, so that such a write fails as on a full disk.
+int InChild(const std::function<int()>& body, long file_size_limit = -1);
 #endif  // _WIN32
 
 // Makes text with control bytes readable in assertion messages.
