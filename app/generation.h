@@ -1,18 +1,28 @@
 // The steps the unattended run and the window's "Test" share: reading the BBS configuration,
-// the generation pipeline that writes the screens, and saving the settings.
+// the generation that writes the screens, and saving the settings.
 #pragma once
+
+#include <string>
 
 #include "app/program_state.h"
 #include "platform/status.h"
 
 namespace velomire {
 
-// ReadBbsInfo with the path DatFile.
+// What a generation wrote, for the window's report. The colour paths are HelloScreen and
+// BulletinScreen with "c" appended, set whatever the switches hold.
+struct GeneratedScreens {
+  std::string HelloColourPath;
+  std::string BulletinColourPath;
+};
+
+// ReadBbsInfo with the path DatFile, into state.bbs.
 Status ReadBbsConfiguration(ProgramState& state);
 
-// ScanUserFile, CollectMatches, WriteScreenHeaders, WriteDayList and CloseScreens, with one date
-// for the whole generation. Either every enabled screen file is replaced, or none is.
-Status GenerateScreens(ProgramState& state);
+// One generation from the settings and BBS information of `state`, with one date for the whole
+// of it: the user file scanned, the screen texts made, the enabled screen files replaced. Either
+// every enabled screen file is replaced, or none is.
+Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated);
 
 // SaveSettings with the current settings and BBS names.
 Status SaveProgramSettings(const ProgramState& state);

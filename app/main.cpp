@@ -10,7 +10,6 @@
 int main(int argc, char** argv) {
   using namespace velomire;
   ProgramState state = StartUp();
-  BuildPalette(state.palette);
   if (HasUnattendedSwitch(CommandLineText(argc, argv))) return RunUnattended(state);
 #ifdef VELOMIRE_HAS_WINDOW
   return RunSetupWindow(state, argc, argv);

@@ -1,5 +1,7 @@
-// Everything one process of the program holds: the values start-up fixes, the records the
-// operations share, and where today's date comes from. Tests build their own.
+// What one process of the program holds between its steps: the values start-up fixes, the
+// settings and BBS information that start-up and the setup window keep, and where today's date
+// comes from. The results of a generation are not kept here: each step hands them to the next.
+// Tests build their own.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +9,8 @@
 
 #include "platform/date.h"
 #include "platform/paths.h"
+#include "platform/status.h"
 #include "screens/bbs_info.h"
-#include "screens/birthdays.h"
-#include "screens/screen_writer.h"
 #include "settings/settings.h"
 
 namespace velomire {
@@ -23,10 +24,9 @@ struct ProgramState {
   std::int16_t LookaheadDays = kLookaheadDays;
 
   Settings settings;
+  // How loading the settings file went at start-up: "/W" stops on a failure, the window shows it.
+  Status settings_status;
   BbsInfo bbs;
-  MatchList matches;
-  AnsiPalette palette;
-  ScreenSet screens;
 
   TodaySource today = LocalToday;
 

@@ -30,7 +30,8 @@ ProgramState StartUp() {
 
 int RunUnattended(ProgramState& state) {
   Status status = ReadBbsConfiguration(state);
-  if (status.ok()) status = GenerateScreens(state);
+  GeneratedScreens generated;
+  if (status.ok()) status = GenerateScreens(state, generated);
   if (status.ok()) return 0;
   // Written whole: a path from the settings may hold a NUL byte, which would cut a "%s" short
   // before the reason.

@@ -140,7 +140,8 @@ class ScreenReader {
 // of the one before.
 void RequireScreen(std::string_view plain, std::string_view colour, const ProgramState& state,
                    Date today, const std::vector<DayBlock>& days) {
-  ScreenReader reader(plain, colour, state.palette);
+  const AnsiPalette palette = BuildPalette();
+  ScreenReader reader(plain, colour, palette);
   const BbsInfo& bbs = state.bbs;
   reader.Expect(bbs.BBSName, reader.Colour(kGreen) + bbs.BBSName);
   const std::string names = bbs.SysopFirst + " " + bbs.SysopLast;
@@ -192,12 +193,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   state.bbs.SysopLast = ConfigurationText(input.Part());
   state.bbs.UserFilePath = scratch.At("users.dat");
   state.today = [today] { return today; };
-  BuildPalette(state.palette);
   const std::string_view users = input.Rest();
   WriteFile(state.bbs.UserFilePath, users);
   for (const char* name : {"hello1", "hello1c", "bday", "bdayc"}) fs::remove(scratch.At(name));
 
-  const Status status = GenerateScreens(state);
+  GeneratedScreens generated;
+  const Status status = GenerateScreens(state, generated);
   Require(status.ok(), "the generation failed: " + status.ToString());
   const std::vector<DayBlock> days = ExpectedDays(users, today);
   std::string plains[2];

@@ -143,13 +143,15 @@ const std::string& AnsiPalette::operator[](int code) const {
   return slot < 0 ? kNone : entries_[static_cast<size_t>(slot)];
 }
 
-void BuildPalette(AnsiPalette& palette) {
+AnsiPalette BuildPalette() {
+  AnsiPalette palette;
   for (int base : {30, 40}) {
     for (int code = base; code < base + 8; ++code) {
       palette.entries_[static_cast<size_t>(PaletteSlot(code))] =
           "\x1b[1;" + std::to_string(code) + "m";
     }
   }
+  return palette;
 }
 
 Status WriteScreenHeaders(const Settings& settings, const BbsInfo& bbs, const MatchList& matches,

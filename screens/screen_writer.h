@@ -20,17 +20,20 @@
 namespace velomire {
 
 // The Select Graphic Rendition sequences ESC "[1;" code "m" for the codes 30 to 37 and 40 to 47.
+// A palette exists only built, so no screen can be written with an empty one.
 class AnsiPalette {
  public:
   // The sequence for `code`, one of 30 to 37 or 40 to 47.
   const std::string& operator[](int code) const;
 
  private:
-  friend void BuildPalette(AnsiPalette& palette);
+  friend AnsiPalette BuildPalette();
+  AnsiPalette() = default;
   std::array<std::string, 16> entries_;
 };
 
-void BuildPalette(AnsiPalette& palette);
+// The palette, every entry filled.
+AnsiPalette BuildPalette();
 
 // The files of one generation and what the window's report reads after it.
 struct ScreenSet {

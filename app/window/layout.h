@@ -1,41 +1,12 @@
-// Where every control of the setup window sits, in twips as the window was designed, and the one
-// conversion to pixels. The window places each control by its object name from this table.
+// The layout table in Qt's terms: the pixel rectangle of each control of the setup window.
 #pragma once
 
 #include <QRect>
-#include <QSize>
 #include <string_view>
 
+#include "app/setup_layout.h"
+
 namespace velomire {
-
-inline constexpr int kTwipsPerPixel = 15;
-
-struct TwipRect {
-  int left;
-  int top;
-  int width;
-  int height;
-};
-
-struct ControlPlace {
-  std::string_view name;
-  TwipRect twips;
-};
-
-// The panel and the buttons sit in the window's client area; the labels, fields and check boxes
-// in the panel.
-inline constexpr ControlPlace kControlPlaces[] = {
-    {"Panel3D1", {120, 180, 6675, 2295}},       {"Label2", {240, 420, 2835, 255}},
-    {"txtdatfile", {3600, 360, 2895, 285}},     {"Label1(1)", {240, 840, 2835, 255}},
-    {"chkhello", {3240, 780, 255, 315}},        {"txthelloscreen", {3600, 780, 2895, 285}},
-    {"Label1(2)", {240, 1260, 2835, 255}},      {"chkblt", {3240, 1200, 255, 315}},
-    {"txtbltscreen", {3600, 1200, 2895, 285}},  {"Command3D1(0)", {1500, 2640, 1215, 375}},
-    {"Command3D1(1)", {2880, 2640, 1215, 375}}, {"Command3D1(2)", {4260, 2640, 1215, 375}},
-};
-
-inline constexpr TwipRect kClientArea = {645, 2475, 6930, 3180};
-
-constexpr int TwipsToPixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 
 inline QRect ToPixels(const TwipRect& r) {
   return QRect(TwipsToPixels(r.left), TwipsToPixels(r.top), TwipsToPixels(r.width),
@@ -43,11 +14,6 @@ inline QRect ToPixels(const TwipRect& r) {
 }
 
 // The place of the control named `name`; an empty rectangle for a name the table lacks.
-inline QRect PixelPlaceOf(std::string_view name) {
-  for (const ControlPlace& place : kControlPlaces) {
-    if (place.name == name) return ToPixels(place.twips);
-  }
-  return QRect();
-}
+inline QRect PixelPlaceOf(std::string_view name) { return ToPixels(TwipPlaceOf(name)); }
 
 }  // namespace velomire

@@ -2,7 +2,7 @@
 // the window, and leaving the event loop to end the program.
 #pragma once
 
-#include "app/window/window_host.h"
+#include "app/window_host.h"
 
 class QWidget;
 

@@ -65,7 +65,7 @@ QLabel* RowLabel(const char* text, const char* name, const QColor& fill, QWidget
 std::string Encoded(const QLineEdit* field) { return EncodeAnsi(field->text()); }
 
 // One line per file of each enabled screen; each line ends in CR but the very last bulletin line.
-std::string TestReport(const Settings& settings, const ScreenSet& screens) {
+std::string TestReport(const Settings& settings, const GeneratedScreens& screens) {
   std::string report;
   if (settings.Hello != 0) {
     report += settings.HelloScreen + kWritten + '\r';
@@ -236,11 +236,12 @@ void SetupWindow::ClickTest() {
   CopyFields();
   // The screens do not depend on the settings file, so they are written even when it is not.
   SaveSettingsOrTell();
-  if (Status written = GenerateScreens(state_); !written.ok()) {
+  GeneratedScreens generated;
+  if (Status written = GenerateScreens(state_, generated); !written.ok()) {
     Tell("The screens could not be written: " + written.ToString(), MessageKind::kWarning);
     return;
   }
-  host_.ShowMessage({TestReport(state_.settings, state_.screens), "Done!", MessageKind::kPlain});
+  host_.ShowMessage({TestReport(state_.settings, generated), "Done!", MessageKind::kPlain});
 }
 
 void SetupWindow::MnuExitClick() {

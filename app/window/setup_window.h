@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/program_state.h"
-#include "app/window/window_host.h"
+#include "app/window_host.h"
 
 class QAction;
 class QCheckBox;

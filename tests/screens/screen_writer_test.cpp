@@ -58,7 +58,6 @@ class ScreenWriterTest : public ::testing::Test {
     settings_.HelloScreen = dir_.At("screen/hello1");
     settings_.BulletinScreen = dir_.At("blt/bday");
     bbs_ = {"Example Board", "Pat", "Doe", ""};
-    BuildPalette(palette_);
   }
 
   Status Generate(const MatchList& matches, Date today = kJune10th1996) {
@@ -87,13 +86,12 @@ class ScreenWriterTest : public ::testing::Test {
   TempDir dir_;
   Settings settings_;
   BbsInfo bbs_;
-  AnsiPalette palette_;
+  const AnsiPalette palette_ = BuildPalette();
   ScreenSet screens_;
 };
 
 TEST(AnsiPaletteTest, EverySequenceIsBoldWithItsCode) {
-  AnsiPalette palette;
-  BuildPalette(palette);
+  const AnsiPalette palette = BuildPalette();
   for (int code : {30, 31, 32, 33, 34, 35, 36, 37, 40, 41, 42, 43, 44, 45, 46, 47}) {
     EXPECT_EQ(palette[code], "\x1b[1;" + std::to_string(code) + "m") << code;
   }

@@ -45,7 +45,6 @@ ProgramState BbsTree::StartUpState() const {
   ProgramState state;
   state.SettingsPath = settings_path();
   state.settings = LoadSettings(state.SettingsPath);
-  BuildPalette(state.palette);
   state.today = [] { return kToday; };
   return state;
 }

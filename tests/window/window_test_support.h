@@ -9,7 +9,7 @@
 
 #include "app/program_state.h"
 #include "app/window/setup_window.h"
-#include "app/window/window_host.h"
+#include "app/window_host.h"
 #include "tests/support/test_support.h"
 
 namespace velomire {
@@ -56,7 +56,7 @@ class BbsTree {
   void WriteSettings(const SavedSettings& saved) const;
   std::string SettingsBytes() const { return ReadFile(settings_path()); }
 
-  // The state start-up gives: settings loaded from the tree's file, palette built, today fixed.
+  // The state start-up gives: settings loaded from the tree's file, today fixed.
   ProgramState StartUpState() const;
 
  private:

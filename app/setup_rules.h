@@ -1,0 +1,71 @@
+// The setup window's rules, without a toolkit: the load step, the check of the configuration
+// path, the three buttons, File Exit, closing, Help About, which field each box enables, the
+// selection on entering a field, the caption and the Test report. A view (the Qt window, the
+// Win32 window, a test's recorder) shows what the rules set and reports what the sysop does.
+#pragma once
+
+#include <string>
+
+#include "app/program_state.h"
+#include "app/window_host.h"
+
+namespace velomire {
+
+inline constexpr char kApplicationTitle[] = "Velomire";
+
+// The three path fields; their object names are txtdatfile, txthelloscreen and txtbltscreen.
+enum class Field { kDatFile, kHelloScreen, kBulletinScreen };
+// The two check boxes, chkhello and chkblt.
+enum class Box { kHello, kBulletin };
+// The members of Command3D1.
+enum class Button { kOk = 0, kCancel = 1, kTest = 2 };
+
+// What the rules ask of a window. Texts are ANSI bytes; a view converts them losslessly at its
+// widgets. Setting a box or a text from here reports nothing back: the rules run the box's click
+// behaviour themselves.
+class SetupView {
+ public:
+  virtual ~SetupView() = default;
+
+  virtual std::string FieldText(Field field) const = 0;
+  virtual void SetFieldText(Field field, const std::string& text) = 0;
+  virtual void EnableField(Field field, bool enabled) = 0;
+  // Selects `length` characters from `start` (fewer when the text is shorter).
+  virtual void SelectInField(Field field, int start, int length) = 0;
+  virtual bool BoxChecked(Box box) const = 0;
+  virtual void SetBoxChecked(Box box, bool checked) = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+};
+
+class SetupWindowRules {
+ public:
+  // `state`, `view` and `host` must outlive the rules.
+  SetupWindowRules(ProgramState& state, SetupView& view, WindowHost& host);
+
+  // The load step: the caption and BBS names when the program has been set up, the fields and
+  // boxes from the settings. Shows why the settings file could not be loaded, when it could not.
+  void Load();
+
+  // Whether the file that txtdatfile names opens; says so in a message when it does not.
+  bool CheckDatFile();
+
+  void OnButton(Button button);
+  void OnOk();
+  void OnCancel();
+  void OnTest();
+  void OnFileExit();
+  // The platform's close request; the close is never refused.
+  void OnClose();
+  void OnAbout();
+  // The box's state changed by the sysop (mouse or space bar).
+  void OnBoxClick(Box box);
+  // A path field received the focus.
+  void OnFieldFocus(Field field);
+
+ private:
+  ProgramState& state_;
+  SetupView& view_;
+  WindowHost& host_;
+};
+
+}  // namespace velomire
