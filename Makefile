@@ -37,8 +37,9 @@ asan-test: setup-reliability
 fuzz: setup-reliability
 	./scripts/fuzz.sh $(FUZZ_SECONDS)
 
-lint: setup-reliability build
-	./scripts/lint.sh $(BUILD)
+# Both builds' compile commands: the Windows one brings the Windows-only sources and branches.
+lint: setup-reliability build windows
+	./scripts/lint.sh $(BUILD) build/windows
 
 # Every C++ file as the committed .clang-format lays it out; names those that differ.
 format-check:
