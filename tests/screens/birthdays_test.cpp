@@ -125,8 +125,6 @@ TEST_F(UserFileTest, MatchesComeInFileOrderWithNamesAndDatesAsStored) {
   matches_.push_back(Match{99, "stale", "stale"});
   ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_).ok());
   EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{1, 3, 4, 5}));
-  EXPECT_TRUE(matches_[0].UserName.empty());
-  ASSERT_TRUE(CollectMatches(users, PathRules(), matches_).ok());
   EXPECT_EQ(matches_[0].UserName, "FIRST                    ");
   EXPECT_EQ(matches_[0].BirthDate, "06-12-70");
   EXPECT_EQ(matches_[1].UserName, "SECOND                   ");
@@ -144,7 +142,6 @@ TEST_F(UserFileTest, TrailingPartialRecordCountsFrom688Bytes) {
   test::WriteFile(users, whole + partial.substr(0, 688));
   ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_).ok());
   EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{1, 2}));
-  ASSERT_TRUE(CollectMatches(users, PathRules(), matches_).ok());
   EXPECT_EQ(matches_[1].UserName, "PARTIAL                  ");
 
   test::WriteFile(users, whole + partial.substr(0, 687));
@@ -167,7 +164,6 @@ TEST_F(UserFileTest, EveryRecordIsConsideredAcrossBlocksAndPast32767) {
   const std::string users = dir_.Write("users.dat", bytes);
   ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_).ok());
   EXPECT_EQ(RecordNumbers(matches_), wanted);
-  ASSERT_TRUE(CollectMatches(users, PathRules(), matches_).ok());
   EXPECT_EQ(matches_.back().UserName, "SOMEONE                  ");
 }
 
@@ -181,8 +177,6 @@ TEST_F(UserFileTest, EmptyOrMissingUserFileHoldsNoRecords) {
     EXPECT_TRUE(ScanUserFile(path, PathRules(), today_, kWeek, matches_).ok()) << path;
     EXPECT_TRUE(matches_.empty()) << path;
   }
-  // With nothing to collect the file is not opened, so even a missing one is fine.
-  EXPECT_TRUE(CollectMatches(dir_.At("missing.dat"), PathRules(), matches_).ok());
 }
 
 TEST_F(UserFileTest, UnreadableUserFileFails) {
@@ -192,10 +186,6 @@ TEST_F(UserFileTest, UnreadableUserFileFails) {
   EXPECT_FALSE(scanned.ok());
   EXPECT_EQ(scanned.path(), dir_.At("users.dat"));
   EXPECT_TRUE(matches_.empty());
-
-  matches_ = {Match{1, {}, {}}};
-  EXPECT_FALSE(CollectMatches(dir_.At("users.dat"), PathRules(), matches_).ok());
-  EXPECT_FALSE(CollectMatches(dir_.At("missing.dat"), PathRules(), matches_).ok());
 }
 
 #ifndef _WIN32  // on Windows a drive letter is the system's own
