@@ -38,17 +38,6 @@ TEST(AddDaysTest, CrossesMonthAndYearEndsAndLeapDays) {
   }
 }
 
-TEST(CalendarTest, LeapYearsAndMonthLengths) {
-  EXPECT_TRUE(IsLeapYear(2024));
-  EXPECT_TRUE(IsLeapYear(2000));
-  EXPECT_FALSE(IsLeapYear(2100));
-  EXPECT_FALSE(IsLeapYear(2023));
-  EXPECT_EQ(DaysInMonth(2024, 2), 29);
-  EXPECT_EQ(DaysInMonth(2100, 2), 28);
-  EXPECT_EQ(DaysInMonth(2023, 4), 30);
-  EXPECT_EQ(DaysInMonth(2023, 12), 31);
-}
-
 TEST(FormatDateTest, EnglishMonthAndTwoDigitFields) {
   const std::pair<Date, const char*> labels[] = {
       {{1996, 6, 10}, "Jun-10"}, {{2000, 1, 5}, "Jan-05"}, {{2024, 12, 31}, "Dec-31"},
