@@ -16,13 +16,8 @@ for tool in Xvfb xwininfo xprop import convert; do
 done
 [[ -x "$build/app/velomire" ]] || { echo "screenshot: no program in $build/app" >&2; exit 1; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=scripts/x-display.sh
+source "$root/scripts/x-display.sh"
 
 # A copy of its own, with a settings file of a set-up program beside it.
 cp "$build/app/velomire" "$build/app/"libvelomire_window.* "$work/"
@@ -30,11 +25,7 @@ printf '%s\r\n' '[UserInfo]' 'FirstRun= 0' 'DatFile=c:\tarquel\tarquel.dat' '[Fi
   'Hello=-1' 'HelloScreen=c:\tarquel\screen\hello1' 'Bulletin=0' \
   'BulletinScreen=c:\tarquel\blt\bday' > "$work/velomir.INI"
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+start_display
 
 if command -v openbox >/dev/null; then
   openbox >/dev/null 2>&1 &
