@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -524,6 +525,43 @@ TEST_F(SetupWindowDriverTest, AboutIsModalCentredAndClosedByOkay) {
   EXPECT_TRUE(IsWindowEnabled(program.window()));
   program.ClickLater(kCancelButton);
   EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
+std::string VersionString(const std::vector<char>& info, const std::string& name) {
+  void* value = nullptr;
+  UINT length = 0;
+  const std::string key = "\\StringFileInfo\\040904E4\\" + name;
+  if (!VerQueryValueA(info.data(), key.c_str(), &value, &length)) return "(none)";
+  return std::string(static_cast<const char*>(value));
+}
+
+TEST_F(SetupWindowDriverTest, TheProgramIsAStrippedGuiProgramWithItsIconAndVersion) {
+  const std::string program = Environment("VELOMIRE_PROGRAM");
+  const std::string image = ReadBytes(program);
+  IMAGE_DOS_HEADER dos{};
+  ASSERT_GT(image.size(), sizeof dos);
+  std::memcpy(&dos, image.data(), sizeof dos);
+  IMAGE_NT_HEADERS64 headers{};
+  ASSERT_GT(image.size(), static_cast<size_t>(dos.e_lfanew) + sizeof headers);
+  std::memcpy(&headers, image.data() + dos.e_lfanew, sizeof headers);
+  EXPECT_EQ(headers.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+  // Stripped: no symbol table, and so no long section names such as ".debug_info".
+  EXPECT_EQ(headers.FileHeader.PointerToSymbolTable, 0u);
+  EXPECT_EQ(headers.FileHeader.NumberOfSymbols, 0u);
+
+  DWORD ignored = 0;
+  std::vector<char> info(GetFileVersionInfoSizeA(program.c_str(), &ignored));
+  ASSERT_FALSE(info.empty()) << "no version resource";
+  ASSERT_TRUE(
+      GetFileVersionInfoA(program.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+  EXPECT_EQ(VersionString(info, "FileVersion"), "0.1");
+  EXPECT_EQ(VersionString(info, "ProductVersion"), "0.1");
+  EXPECT_EQ(VersionString(info, "ProductName"), "Velomire");
+
+  HMODULE resources = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(resources, nullptr);
+  EXPECT_NE(FindResourceA(resources, MAKEINTRESOURCEA(VELOMIRE_ICON), RT_GROUP_ICON), nullptr);
+  FreeLibrary(resources);
 }
 
 }  // namespace
