@@ -14,7 +14,8 @@ void UseParentConsoleForErrors() {
     const DWORD type = GetFileType(error);
     if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) return;
   }
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  // Refused when the process has a console already (Wine lends a GUI program its parent's).
+  if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return;
   if (std::freopen("CONOUT$", "w", stderr) == nullptr) return;
   std::setvbuf(stderr, nullptr, _IONBF, 0);
 }

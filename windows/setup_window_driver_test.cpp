@@ -527,6 +527,55 @@ TEST_F(SetupWindowDriverTest, AboutIsModalCentredAndClosedByOkay) {
   EXPECT_EQ(program.WaitForExit(), 0u);
 }
 
+// "velomire.exe /W" started from a command prompt with the prompt's console as its standard
+// handles: the GUI program's error line and exit status still reach the prompt. (A prompt may
+// also give a GUI program no handles at all; the program then attaches to the prompt's console
+// and reopens standard error there, which Wine's C runtime cannot do for a stream that never had
+// a file, so that case is left to Windows.)
+TEST_F(SetupWindowDriverTest, UnattendedRunReportsToTheConsoleOfItsParent) {
+  const std::string folder = Folder();
+  CreateDirectoryA("C:\\VELOWIN", nullptr);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string program = folder + "\\velomire.exe";
+  ASSERT_TRUE(CopyFileA(Environment("VELOMIRE_PROGRAM").c_str(), program.c_str(), FALSE));
+  SettingsFile settings;
+  settings.dat_file = "C:\\NOWHERE\\TARQUEL.DAT";
+  WriteBytes(folder + "\\velomir.INI", settings.Bytes());
+
+  FreeConsole();
+  ASSERT_TRUE(AllocConsole());
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE console =
+      CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherited, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(console, INVALID_HANDLE_VALUE);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = console;
+  startup.hStdError = console;
+  PROCESS_INFORMATION process{};
+  std::string command = "\"" + program + "\" /W";
+  ASSERT_TRUE(CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             folder.c_str(), &startup, &process));
+  WaitForSingleObject(process.hProcess, 20000);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  EXPECT_EQ(status, 1u);
+
+  CONSOLE_SCREEN_BUFFER_INFO buffer{};
+  GetConsoleScreenBufferInfo(console, &buffer);
+  std::string shown(static_cast<size_t>(buffer.dwSize.X) * 5, ' ');
+  DWORD read = 0;
+  ReadConsoleOutputCharacterA(console, shown.data(), static_cast<DWORD>(shown.size()), COORD{0, 0},
+                              &read);
+  CloseHandle(console);
+  FreeConsole();
+  EXPECT_NE(shown.find("velomire: C:\\NOWHERE\\TARQUEL.DAT"), std::string::npos) << shown;
+}
+
 std::string VersionString(const std::vector<char>& info, const std::string& name) {
   void* value = nullptr;
   UINT length = 0;
