@@ -101,8 +101,7 @@ void OnBusError(int signal_number, siginfo_t* info, void* context) {
   char* address = static_cast<char*>(info->si_addr);
   GuardedPages& pages = guarded;
   if (address >= pages.begin && address < pages.end) {
-    const auto page = reinterpret_cast<std::uintptr_t>(address) / page_size * page_size;
-    char* lost = reinterpret_cast<char*>(page);
+    char* lost = address - reinterpret_cast<std::uintptr_t>(address) % page_size;
     void* zeros = mmap(lost, static_cast<size_t>(pages.end - lost), PROT_READ,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros != MAP_FAILED) {

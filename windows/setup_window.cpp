@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "app/setup_layout.h"
@@ -76,7 +77,7 @@ HFONT MakeFont(const char* face, double points, bool bold, bool italic) {
   const int pixels_per_inch = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
   LOGFONTA font{};
-  font.lfHeight = -static_cast<LONG>(points * pixels_per_inch / 72 + 0.5);
+  font.lfHeight = -static_cast<LONG>(std::lround(points * pixels_per_inch / 72));
   font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
   font.lfItalic = italic ? TRUE : FALSE;
   font.lfCharSet = DEFAULT_CHARSET;
@@ -414,7 +415,7 @@ void Win32SetupWindow::EnableField(Field field, bool enabled) {
 
 void Win32SetupWindow::SelectInField(Field field, int start, int length) {
   SendMessageA(FieldWindow(field), EM_SETSEL, static_cast<WPARAM>(start),
-               static_cast<LPARAM>(start + length));
+               static_cast<LPARAM>(start) + length);
 }
 
 bool Win32SetupWindow::BoxChecked(Box box) const {

@@ -205,7 +205,7 @@ class SetupWindowProcess {
     HWND target = Focus();
     const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(key), 0)) << 16;
     PostMessageA(target, WM_KEYDOWN, key, scan | 1);
-    PostMessageA(target, WM_KEYUP, key, scan | 1 | (3L << 30));
+    PostMessageA(target, WM_KEYUP, key, scan | 1 | (LPARAM{3} << 30));
   }
 
   // Tab, then the control that has the focus once it moved.

@@ -18,9 +18,10 @@
 #include <stdexcept>
 
 namespace velomire::test {
-namespace fs = std::filesystem;
 
 #ifndef _WIN32
+namespace fs = std::filesystem;
+
 namespace {
 
 // Where Debian puts libfaketime: under the multiarch directory of the machine.
