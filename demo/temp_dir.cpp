@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 TempDir::TempDir() {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate = fs::temp_directory_path() / ("velomire-" + std::to_string(random()));
+    const fs::path candidate =
+        fs::temp_directory_path() / ("velomire-test-" + std::to_string(random()));
     if (fs::create_directory(candidate)) {
       path_ = candidate.string();
       return;
@@ -29,8 +30,11 @@ TempDir::TempDir() {
   throw std::runtime_error("cannot create a temporary directory");
 }
 #else
+// Keep the name's length: with some lengths of the paths below it, a sanitizer build's run at a
+// fixed date hangs, AddressSanitizer's first allocation and libfaketime's lazy start (which
+// allocates too) meeting in one size class and waiting on each other.
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "velomire-XXXXXX").string();
+  std::string pattern = (fs::temp_directory_path() / "velomire-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
