@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "demo/bbs_fixture.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace velomire::test {
@@ -23,15 +24,17 @@ constexpr char kDate[] = "1996-06-10";
 constexpr int kUsers = 20000;
 constexpr int kKilledRuns = 40;
 
-// Temporary files of the screens' own pattern, "<target>.vlm-" and six letters or digits, as a
-// run killed while writing leaves them.
+// Temporary files of the program's own pattern, "<target>.vlm-" and six letters or digits, as a
+// run killed while writing leaves them, also of a screen that is no longer written.
 const std::vector<std::string> kLeftovers = {"hello1.vlm-Ab3xYz", "hello1c.vlm-000000",
-                                             "bday.vlm-zzzzzz", "bdayc.vlm-Q1w2E3"};
+                                             "bday.vlm-zzzzzz", "bdayc.vlm-Q1w2E3",
+                                             "hello.vlm-Ab3xYz"};
 // Names close to that pattern that are not of it; no run may touch them.
-const std::vector<std::string> kLookalikes = {
-    "hello1.vlm-Ab3xY",      "hello1.vlm-Ab3xYz7", "hello1.vlm-Ab-xYz",
-    "hello1.vlm-Ab3xYz.bak", "hello1.VLM-Ab3xYz",  "xhello1.vlm-Ab3xYz",
-    "hello.vlm-Ab3xYz",      "bday.vlm_Ab3xYz",    "users.dat.vlm-Ab3xYz"};
+const std::vector<std::string> kLookalikes = {"hello1.vlm-Ab3xY",      "hello1.vlm-Ab3xYz7",
+                                              "hello1.vlm-Ab-xYz",     "hello1.VLM-Ab3xYz",
+                                              "hello1.vlm-Ab3xYz.bak", "bday.vlm_Ab3xYz"};
+// The BBS's user file, beside the screens, under a name of the pattern.
+constexpr char kUserFileLikeATemporary[] = "users.dat.vlm-Ab3xYz";
 // A directory of the pattern is not a file the program made.
 constexpr char kLookalikeDirectory[] = "bdayc.vlm-DIRECT";
 
@@ -123,7 +126,11 @@ TEST_F(CrashConsistency, EveryScreenIsAlwaysTheOldOrTheWholeNewOne) {
 }
 
 TEST_F(CrashConsistency, TheNextRunRemovesOnlyTheProgramsOwnLeftovers) {
-  bbs_.WriteUsers(UsersBornOn(1, 3, "06-12-70"));
+  const std::string users = UsersBornOn(1, 3, "06-12-70");
+  bbs_.dir().Write(std::string("screens/") + kUserFileLikeATemporary, users);
+  bbs_.dir().Write("bbs/tarquel.dat",
+                   fixture::BbsConfiguration("Board", "Pat", "Doe",
+                                             bbs_.dir().At("screens/") + kUserFileLikeATemporary));
   for (const std::string& name : kLeftovers) bbs_.dir().Write("screens/" + name, "half a screen");
   for (const std::string& name : kLookalikes) bbs_.dir().Write("screens/" + name, "keep " + name);
   bbs_.dir().Write(std::string("screens/") + kLookalikeDirectory + "/inside", "keep");
@@ -132,12 +139,15 @@ TEST_F(CrashConsistency, TheNextRunRemovesOnlyTheProgramsOwnLeftovers) {
   ASSERT_EQ(result.exit_code, 0) << result.err;
 
   std::vector<std::string> expected = kLookalikes;
-  expected.insert(expected.end(), {"bday", "bdayc", "hello1", "hello1c", kLookalikeDirectory});
+  expected.insert(expected.end(), {"bday", "bdayc", "hello1", "hello1c", kLookalikeDirectory,
+                                   kUserFileLikeATemporary});
   EXPECT_EQ(ScreenDirectoryNames(), Sorted(expected));
   for (const std::string& name : kLookalikes) {
     EXPECT_EQ(bbs_.dir().Read("screens/" + name), "keep " + name);
   }
   EXPECT_EQ(bbs_.dir().Read(std::string("screens/") + kLookalikeDirectory + "/inside"), "keep");
+  EXPECT_EQ(bbs_.dir().Read(std::string("screens/") + kUserFileLikeATemporary), users);
+  EXPECT_NE(bbs_.dir().Read("screens/hello1").find("USER 3"), std::string::npos);
 }
 
 }  // namespace
