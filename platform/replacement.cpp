@@ -603,7 +603,10 @@ void ClearLeftovers(const std::vector<std::string>& directories,
 // The new file beside the target, complete and synced. A target that cannot be replaced by a
 // rename is opened for the rewrite instead, its old content read for putting back.
 Status Prepare(Step& step) {
+  // Looked at again under the lock: the clean-up may have put an old file back.
+  if (const int error = Inspect(step.path, step.old); error != 0) return FailStep(step, error);
   const FileInfo& old = step.old;
+  if (old.exists && !old.regular) return Status::Error(step.file->shown, "not a regular file");
   if (old.exists) {
 #ifdef _WIN32
     if ((old.mode & FILE_ATTRIBUTE_READONLY) != 0) {

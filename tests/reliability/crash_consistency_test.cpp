@@ -1,9 +1,10 @@
 // The unattended run killed with SIGKILL at random moments over a large user file. Every screen
 // file must at every moment hold either its content from before the run or the whole new
-// content, and the next run must clear away the temporary files that killed runs left beside
-// the screens, and nothing else.
+// content; the next run, even one that fails, must leave the four screens of one generation and
+// clear away the temporary files that killed runs left beside the screens, and nothing else.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -69,6 +70,13 @@ class CrashConsistency : public ::testing::Test {
 
   std::vector<std::string> ScreenDirectoryNames() const { return bbs_.dir().List("screens"); }
 
+  // A read-only screen beside the others: a run that writes it fails, after its clean-up.
+  std::string Frozen() const { return bbs_.ScreenDirectory() + "/frozen"; }
+  std::string FrozenScreenSettings() const {
+    return "[UserInfo]\r\nFirstRun= 0\r\nDatFile=" + bbs_.ConfigurationPath() +
+           "\r\n[Files Setup]\r\nHello=-1\r\nHelloScreen=" + Frozen() + "\r\nBulletin=0\r\n";
+  }
+
   InstalledBbs bbs_;
   std::vector<std::string> complete_[2];
 };
@@ -77,6 +85,8 @@ TEST_F(CrashConsistency, EveryScreenIsAlwaysTheOldOrTheWholeNewOne) {
   const std::chrono::microseconds run_time = LearnCompleteScreens();
   ASSERT_NE(complete_[0][0], complete_[1][0]);
   bbs_.WriteOldScreens();
+  bbs_.dir().Write("screens/frozen", "frozen");
+  ASSERT_EQ(chmod(Frozen().c_str(), 0444), 0);
   std::vector<std::string> before = bbs_.ReadScreens();
 
   const unsigned seed = std::random_device{}();
@@ -109,7 +119,18 @@ TEST_F(CrashConsistency, EveryScreenIsAlwaysTheOldOrTheWholeNewOne) {
     replaced_some += replaced > 0 && replaced < 4;
     const std::vector<std::string> names = ScreenDirectoryNames();
     left_temporaries += std::any_of(names.begin(), names.end(), IsTemporary);
-    before = after;
+
+    // The next run, even one that fails, first finishes what the killed run left: the four
+    // screens are again of one generation, and nothing of the killed run is left.
+    bbs_.WriteSettings(FrozenScreenSettings());
+    const RunResult failed = bbs_.RunAt(kDate);
+    EXPECT_EQ(failed.err, "velomire: " + Frozen() + ": the file is read-only\n");
+    const std::vector<std::string> recovered = bbs_.ReadScreens();
+    EXPECT_TRUE(recovered == before || recovered == complete_[board])
+        << "run " << run << " (seed " << seed << ") left a mixed set";
+    EXPECT_EQ(ScreenDirectoryNames(), Sorted({"bday", "bdayc", "frozen", "hello1", "hello1c"}));
+    bbs_.WriteSettings(bbs_.StandardSettings());
+    before = recovered;
   }
   RecordProperty("runs_that_replaced_every_screen", replaced_all);
   RecordProperty("runs_killed_between_two_renames", replaced_some);
@@ -122,7 +143,7 @@ TEST_F(CrashConsistency, EveryScreenIsAlwaysTheOldOrTheWholeNewOne) {
   bbs_.WriteConfiguration(Board(0));
   ASSERT_EQ(bbs_.RunAt(kDate).exit_code, 0);
   EXPECT_EQ(bbs_.ReadScreens(), complete_[0]);
-  EXPECT_EQ(ScreenDirectoryNames(), Sorted({"bday", "bdayc", "hello1", "hello1c"}));
+  EXPECT_EQ(ScreenDirectoryNames(), Sorted({"bday", "bdayc", "frozen", "hello1", "hello1c"}));
 }
 
 TEST_F(CrashConsistency, TheNextRunRemovesOnlyTheProgramsOwnLeftovers) {
