@@ -3,7 +3,7 @@
 PRESET ?= default
 BUILD := build/$(PRESET)
 
-.PHONY: all setup build demo test bench clean setup-reliability asan-test fuzz lint
+.PHONY: all setup build demo test bench clean setup-reliability asan-test fuzz lint format-check
 .PHONY: setup-windows windows windows-test
 
 all: build
@@ -39,6 +39,11 @@ fuzz: setup-reliability
 
 lint: setup-reliability build
 	./scripts/lint.sh $(BUILD)
+
+# Every C++ file as the committed .clang-format lays it out; names those that differ.
+format-check:
+	./scripts/setup.sh clang-format-14
+	./scripts/format-check.sh
 
 # The 64-bit Windows program, cross-built with MinGW-w64 into build/windows; its tests, the
 # profile cross-check and a byte-for-byte comparison with the Linux build run under Wine.
