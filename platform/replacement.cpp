@@ -732,7 +732,7 @@ Status Run(std::vector<Step>& steps, const std::vector<KeptFile>& kept) {
     if (!status.ok()) break;
   }
   if (!status.ok()) {
-    for (auto step = steps.rbegin(); step != steps.rend(); ++step) PutBack(*step);
+    for (size_t i = steps.size(); i-- > 0;) PutBack(steps[i]);
   }
   for (const std::string& directory : locks.directories()) SyncDirectory(directory);
   if (!journal.empty()) RemoveFile(journal);
@@ -744,12 +744,13 @@ Status Run(std::vector<Step>& steps, const std::vector<KeptFile>& kept) {
 Status ReplaceFiles(const std::vector<FileReplacement>& files, const std::vector<KeptFile>& kept) {
   std::vector<Step> steps(files.size());
   for (size_t i = 0; i < files.size(); ++i) steps[i].file = &files[i];
-  const Status status = Run(steps, kept);
+  Status status = Run(steps, kept);
   Finish(steps);
   return status;
 }
 
-Status ReplaceFile(const std::string& target, const std::string& shown, std::string_view content) {
+Status ReplaceSingleFile(const std::string& target, const std::string& shown,
+                         std::string_view content) {
   return ReplaceFiles({FileReplacement{target, shown, content}});
 }
 

@@ -47,8 +47,9 @@ struct KeptFile {
 Status ReplaceFiles(const std::vector<FileReplacement>& files,
                     const std::vector<KeptFile>& kept = {});
 
-// ReplaceFiles with one file.
-Status ReplaceFile(const std::string& target, const std::string& shown, std::string_view content);
+// ReplaceFiles with one file. (Not "ReplaceFile": windows.h takes that name for a macro.)
+Status ReplaceSingleFile(const std::string& target, const std::string& shown,
+                         std::string_view content);
 
 // Whether two system paths name one file: the same file on disk where both exist, else the same
 // path once links are followed, compared as the platform compares names (on Windows with its own

@@ -49,20 +49,20 @@ AnsiPalette BuildPalette() {
 }
 
 void WriteScreenHeaders(const BbsInfo& bbs, bool no_matches, const AnsiPalette& palette, Date today,
-                        ScreenTexts& screen) {
-  WriteLine(screen, bbs.BBSName, palette[kGreen] + bbs.BBSName);
+                        ScreenTexts& texts) {
+  WriteLine(texts, bbs.BBSName, palette[kGreen] + bbs.BBSName);
   const std::string sysop = "Sysop: ";
   const std::string name = bbs.SysopFirst + " " + bbs.SysopLast;
-  WriteLine(screen, sysop + name, palette[kCyan] + sysop + palette[kGreen] + name);
+  WriteLine(texts, sysop + name, palette[kCyan] + sysop + palette[kGreen] + name);
   const std::string week = "Birthdays coming up this week! (" + FormatHeaderDate(today) + ")";
-  WriteLine(screen, week, palette[kYellow] + week);
+  WriteLine(texts, week, palette[kYellow] + week);
   if (!no_matches) return;
-  WriteLine(screen, " ", " ");
-  WriteLine(screen, kNoBirthdays, palette[kRed] + std::string(kNoBirthdays));
+  WriteLine(texts, " ", " ");
+  WriteLine(texts, kNoBirthdays, palette[kRed] + std::string(kNoBirthdays));
 }
 
 void WriteDayList(const MatchList& matches, int lookahead_days, const AnsiPalette& palette,
-                  Date today, ScreenTexts& screen) {
+                  Date today, ScreenTexts& texts) {
   if (matches.empty()) return;
   // Which of the five name colours the next name gets, 1 to 5; past 5 a name keeps the colour of
   // the one before, until the next day starts again at 1.
@@ -80,11 +80,11 @@ void WriteDayList(const MatchList& matches, int lookahead_days, const AnsiPalett
       if (index >= 1 && index <= kNameColourCount) name_colour = palette[kRed - 1 + index];
       if (index < std::numeric_limits<std::int16_t>::max()) ++index;
       if (!started) {
-        WriteLine(screen, " ", " ");
-        WriteLine(screen, label, palette[kCyan] + label);
+        WriteLine(texts, " ", " ");
+        WriteLine(texts, label, palette[kCyan] + label);
       }
       const std::string line = std::string(kNameIndent) + match.UserName;
-      WriteLine(screen, line, std::string(kNameIndent) + name_colour + match.UserName);
+      WriteLine(texts, line, std::string(kNameIndent) + name_colour + match.UserName);
       started = true;
     }
   }

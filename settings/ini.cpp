@@ -150,7 +150,7 @@ Status ReadIniFile(const std::string& path, IniDocument& document) {
 }
 
 Status WriteIniFile(const std::string& path, const IniDocument& document) {
-  return ReplaceFile(path, path, document.Serialize());
+  return ReplaceSingleFile(path, path, document.Serialize());
 }
 
 }  // namespace velomire

@@ -293,6 +293,8 @@ TEST_F(UnattendedRun, AFileSizeLimitGivesTheLineAndReplacesNothing) {
 
 TEST_F(UnattendedRun, TheReplacedScreensKeepTheirOwnerAndMode) {
   WriteOldScreens();
+  // One thread: getpwnam's shared result is safe here.
+  // cppcheck-suppress getpwnamCalled
   const passwd* nobody = getpwnam("nobody");
   if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
   ASSERT_EQ(chown(HelloPath().c_str(), nobody->pw_uid, nobody->pw_gid), 0);

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -36,16 +38,16 @@ TEST(ReplacementTest, ReplacesTheTargetWithExactlyTheBytesGiven) {
   const std::string target = dir.Write("screen", std::string(200000, 'o'));
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes += static_cast<char>(i % 256);
-  ASSERT_TRUE(ReplaceFile(target, "shown", bytes).ok());
+  ASSERT_TRUE(ReplaceSingleFile(target, "shown", bytes).ok());
   EXPECT_EQ(dir.Read("screen"), bytes);
-  ASSERT_TRUE(ReplaceFile(dir.At("new"), "shown", "created").ok());
+  ASSERT_TRUE(ReplaceSingleFile(dir.At("new"), "shown", "created").ok());
   EXPECT_EQ(dir.Read("new"), "created");
   EXPECT_EQ(dir.List(), (Names{"new", "screen"}));
 }
 
 TEST(ReplacementTest, AMissingDirectoryFailsNamingTheShownPath) {
   TempDir dir;
-  const Status status = ReplaceFile(dir.At("missing/screen"), "c:\\missing\\screen", "new");
+  const Status status = ReplaceSingleFile(dir.At("missing/screen"), "c:\\missing\\screen", "new");
   EXPECT_FALSE(status.ok());
   EXPECT_EQ(status.path(), "c:\\missing\\screen");
   EXPECT_TRUE(dir.List().empty());
@@ -57,7 +59,6 @@ TEST(ReplacementTest, RefusedTargetsLeaveEveryFileAsItWas) {
   const std::string a = dir.Write("a", "old a");
   const std::string users = dir.Write("bbs/users.dat", "records");
   fs::create_directory(dir.At("directory"));
-  fs::create_symlink(users, dir.At("users-link"));
   fs::create_hard_link(a, dir.At("a-link"));
   struct Case {
     const char* second;
@@ -68,13 +69,14 @@ TEST(ReplacementTest, RefusedTargetsLeaveEveryFileAsItWas) {
       {"a", "the same file as a"},
       {"a-link", "the same file as a"},
       {"A", "the same file as a"},
-      {"users-link", "this is the user file, which is never replaced"},
       {"bbs/USERS.DAT", "this is the user file, which is never replaced"},
 #ifndef _WIN32
+      {"users-link", "this is the user file, which is never replaced"},
       {"fifo", "not a regular file"},
 #endif
   };
 #ifndef _WIN32
+  fs::create_symlink(users, dir.At("users-link"));
   ASSERT_EQ(mkfifo(dir.At("fifo").c_str(), 0600), 0);
 #endif
   for (const Case& c : cases) {
@@ -85,7 +87,9 @@ TEST(ReplacementTest, RefusedTargetsLeaveEveryFileAsItWas) {
     EXPECT_EQ(dir.Read("a"), "old a") << c.second;
     EXPECT_EQ(dir.Read("bbs/users.dat"), "records") << c.second;
   }
+#ifndef _WIN32  // where names differ in case
   EXPECT_FALSE(dir.Exists("A"));
+#endif
 }
 
 TEST(ReplacementTest, NamesOfOneFileAreFoundBeforeTheFileExists) {
@@ -120,10 +124,76 @@ TEST(ReplacementTest, LeftoversOfAKilledRunGoAndNothingElse) {
   EXPECT_EQ(dir.List(), expected);
 }
 
-#ifndef _WIN32  // POSIX owners, modes, links, limits and processes
+#ifdef _WIN32  // the BBS holding a screen open, and the file attributes
+
+// A reader that holds the file open with the given sharing, as the BBS shows a screen.
+class Reader {
+ public:
+  Reader(const std::string& path, DWORD sharing)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~Reader() { CloseHandle(handle_); }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+TEST(ReplacementTest, AScreenHeldOpenIsReplacedAsItsReaderAllows) {
+  struct Case {
+    const char* name;
+    DWORD sharing;
+    const char* status;  // of replacing "a" and "b" together while "b" is held
+  };
+  const Case cases[] = {
+      {"every kind", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, "ok"},
+      {"read and write", FILE_SHARE_READ | FILE_SHARE_WRITE, "ok"},
+      {"read", FILE_SHARE_READ, "b: in use by another program"},
+      {"none", 0, "b: in use by another program"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string a = dir.Write("a", "old a");
+    const std::string b = dir.Write("b", "old b, longer than the new");
+    Status status;
+    {
+      Reader reader(b, c.sharing);
+      ASSERT_TRUE(reader.open()) << c.name;
+      status = ReplaceFiles({{a, "a", "new a"}, {b, "b", "new b"}});
+    }
+    EXPECT_EQ(status.ToString(), c.status) << c.name;
+    const bool replaced = status.ok();
+    EXPECT_EQ(dir.Read("a"), replaced ? "new a" : "old a") << c.name;
+    EXPECT_EQ(dir.Read("b"), replaced ? "new b" : "old b, longer than the new") << c.name;
+    EXPECT_EQ(dir.List(), (Names{"a", "b"})) << c.name;
+  }
+}
+
+TEST(ReplacementTest, KeepsHiddenAndRefusesReadOnly) {
+  TempDir dir;
+  const std::string hidden = dir.Write("hidden", "old");
+  ASSERT_TRUE(SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  ASSERT_TRUE(ReplaceSingleFile(hidden, "hidden", "new").ok());
+  EXPECT_EQ(dir.Read("hidden"), "new");
+  EXPECT_EQ(GetFileAttributesA(hidden.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+
+  const std::string read_only = dir.Write("read-only", "old");
+  ASSERT_TRUE(SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(ReplaceSingleFile(read_only, "read-only", "new").ToString(),
+            "read-only: the file is read-only");
+  EXPECT_EQ(dir.Read("read-only"), "old");
+  SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+#else  // POSIX owners, modes, links, limits and processes
 
 // Runs `body` in a child process as the user "nobody"; -2 when that is impossible here.
 int AsNobody(const std::function<int()>& body, long file_size_limit = -1) {
+  // One thread: getpwnam's shared result is safe here.
+  // cppcheck-suppress getpwnamCalled
   const passwd* nobody = getpwnam("nobody");
   if (geteuid() != 0 || nobody == nullptr) return -2;
   const uid_t uid = nobody->pw_uid;
@@ -186,14 +256,16 @@ TEST(ReplacementTest, KeepsTheLinksOwnerGroupAndMode) {
   fs::create_hard_link(real, dir.At("second-name"));
   const std::string other = dir.Write("other", "old");
   ASSERT_EQ(chmod(other.c_str(), 0640), 0);
+  // One thread: getpwnam's shared result is safe here.
+  // cppcheck-suppress getpwnamCalled
   const passwd* nobody = getpwnam("nobody");
   const bool as_root = geteuid() == 0 && nobody != nullptr;
   if (as_root) {
     ASSERT_EQ(chown(other.c_str(), nobody->pw_uid, 12345), 0);
   }
 
-  ASSERT_TRUE(ReplaceFile(dir.At("link"), "link", "new").ok());
-  ASSERT_TRUE(ReplaceFile(other, "other", "new").ok());
+  ASSERT_TRUE(ReplaceSingleFile(dir.At("link"), "link", "new").ok());
+  ASSERT_TRUE(ReplaceSingleFile(other, "other", "new").ok());
   EXPECT_TRUE(fs::is_symlink(dir.At("link")));
   EXPECT_EQ(dir.Read("second-name"), "new");
   EXPECT_EQ(dir.Read("screens/bday"), "new");
@@ -209,7 +281,7 @@ TEST(ReplacementTest, AFileWithoutWriteAccessIsNotReplaced) {
   TempDir dir;
   const std::string read_only = dir.Write("read-only", "old");
   ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
-  EXPECT_EQ(ReplaceFile(read_only, "read-only", "new").ToString(),
+  EXPECT_EQ(ReplaceSingleFile(read_only, "read-only", "new").ToString(),
             "read-only: the file is read-only");
   EXPECT_EQ(dir.Read("read-only"), "old");
 
@@ -217,7 +289,8 @@ TEST(ReplacementTest, AFileWithoutWriteAccessIsNotReplaced) {
   const std::string theirs = dir.Write("open/theirs", "old");
   ASSERT_EQ(chmod(dir.At("open").c_str(), 0777), 0);
   const int verdict = AsNobody([&] {
-    return ReplaceFile(theirs, "theirs", "new").ToString() == "theirs: Permission denied" ? 0 : 1;
+    return ReplaceSingleFile(theirs, "theirs", "new").ToString() == "theirs: Permission denied" ? 0
+                                                                                                : 1;
   });
   if (verdict == -2) {
     GTEST_SKIP() << "needs root and the user nobody";
@@ -231,14 +304,14 @@ TEST(ReplacementTest, AWritableFileInADirectoryThatIsNotIsRewrittenInPlace) {
   const std::string mine = dir.Write("closed/mine", "old content, longer than the new");
   ASSERT_EQ(chmod(dir.At("closed").c_str(), 0755), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  const int verdict = AsNobody([&] { return ReplaceFile(mine, "mine", "new").ok() ? 0 : 1; });
+  const int verdict = AsNobody([&] { return ReplaceSingleFile(mine, "mine", "new").ok() ? 0 : 1; });
   if (verdict == -2) {
     GTEST_SKIP() << "needs root and the user nobody";
   }
   // Root's file, which nobody may not write; then writable by all.
   EXPECT_EQ(verdict, 1);
   ASSERT_EQ(chmod(mine.c_str(), 0666), 0);
-  EXPECT_EQ(AsNobody([&] { return ReplaceFile(mine, "mine", "new").ok() ? 0 : 1; }), 0);
+  EXPECT_EQ(AsNobody([&] { return ReplaceSingleFile(mine, "mine", "new").ok() ? 0 : 1; }), 0);
   EXPECT_EQ(dir.Read("closed/mine"), "new");
   EXPECT_EQ(StatOf(mine).st_uid, 0u);
   EXPECT_EQ(dir.List("closed"), Names{"mine"});
@@ -259,7 +332,7 @@ TEST(ReplacementTest, ASecondTransactionWaitsForTheLockThenGivesUp) {
   }
   char byte;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  const Status status = ReplaceFile(target, "screen", "new");
+  const Status status = ReplaceSingleFile(target, "screen", "new");
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   close(ready[0]);

@@ -32,7 +32,11 @@ TEST(Concurrency, SimultaneousRunsAllSucceedWithWholeScreens) {
       failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
     }
     EXPECT_EQ(failed, 0) << "round " << round;
-    EXPECT_EQ(bbs.ReadScreens(), complete) << "round " << round;
+    const std::vector<std::string> screens = bbs.ReadScreens();
+    for (size_t file = 0; file < screens.size(); ++file) {
+      EXPECT_EQ(screens[file], complete[file])
+          << "round " << round << ", " << bbs.ScreenPaths()[file];
+    }
     EXPECT_EQ(bbs.dir().List("screens"),
               (std::vector<std::string>{"bday", "bdayc", "hello1", "hello1c"}));
   }
