@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <random>
@@ -16,8 +18,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdio>
 #endif
 
 #include "platform/native_path.h"
@@ -498,67 +498,120 @@ class Locks {
   std::deque<DirectoryLock> locks_;
 };
 
-// The journal of a transaction that replaces several files: written, once every new file is
-// complete on the disk, before the first is put in place, and removed when the last is. A
-// journal found by a later transaction means this one was killed in between; the later one puts
-// the old files back.
+// The journal of a transaction: written, once every new file is complete on the disk, before the
+// first is put in place, and removed when the last is. A journal found by a later transaction
+// means this one was killed in between; the later one puts the old files back.
 //
-// Format: the magic line, then for each file its target, new file, backup and the new file's
-// identity, each field ended by a NUL byte.
+// Format: the magic line, then six fields for each file, each field its length in decimal, ":" and
+// its bytes: "rename" or "rewrite", the target, the new file, the backup, the new file's identity
+// (two numbers), and for a rewrite the old content.
+void AddField(std::string& text, std::string_view field) {
+  text += std::to_string(field.size());
+  text += ':';
+  text += field;
+}
+
 std::string JournalText(const std::vector<Step>& steps) {
   std::string text(kJournalMagic);
   for (const Step& step : steps) {
-    if (step.in_place) continue;
-    for (const std::string& field :
-         {step.path, step.temporary, step.backup, std::to_string(step.new_id.volume),
-          std::to_string(step.new_id.index)}) {
-      text += field;
-      text += '\0';
-    }
+    AddField(text, step.in_place ? "rewrite" : "rename");
+    AddField(text, step.path);
+    AddField(text, step.temporary);
+    AddField(text, step.backup);
+    AddField(text, std::to_string(step.new_id.volume) + " " + std::to_string(step.new_id.index));
+    AddField(text, step.old_content);
   }
   return text;
 }
 
-Status WriteJournal(const std::string& path, const std::string& text) {
-  FileInfo none;
-  const Handle handle = CreateNew(path, none);
-  if (handle == kNoHandle) return Status::FromErrno(path, LastError());
-  const bool written = WriteAll(handle, text) && Sync(handle);
-  const int error = LastError();
-  Close(handle);
-  if (written) return Status();
-  RemoveFile(path);
-  return Status::FromErrno(path, error);
+// The fields of a journal's text; empty when it is not a whole journal of this program.
+std::vector<std::string> JournalFields(std::string_view text) {
+  std::vector<std::string> fields;
+  if (!text.starts_with(kJournalMagic)) return fields;
+  text.remove_prefix(kJournalMagic.size());
+  while (!text.empty()) {
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon > 20) return {};
+    size_t length = 0;
+    for (const char digit : text.substr(0, colon)) {
+      if (digit < '0' || digit > '9') return {};
+      length = length * 10 + static_cast<size_t>(digit - '0');
+    }
+    text.remove_prefix(colon + 1);
+    if (length > text.size()) return {};
+    fields.emplace_back(text.substr(0, length));
+    text.remove_prefix(length);
+  }
+  if (fields.size() % 6 != 0) return {};
+  return fields;
+}
+
+// Writes the journal into the first directory of the transaction that takes it; a transaction
+// whose directories all refuse new files goes without one.
+Status WriteJournal(const std::vector<Step>& steps, std::string& journal) {
+  const std::string text = JournalText(steps);
+  for (const Step& step : steps) {
+    const std::string path = step.path + std::string(kJournalEnding);
+    const Handle handle = CreateNew(path, FileInfo());
+    if (handle == kNoHandle) continue;
+    const bool written = WriteAll(handle, text) && Sync(handle);
+    const int error = LastError();
+    Close(handle);
+    if (!written) {
+      RemoveFile(path);
+      return FailStep(step, error);
+    }
+    SyncDirectory(step.directory);
+    journal = path;
+    return Status();
+  }
+  return Status();
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::string text;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return text;
+  char buffer[4096];
+  size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+  std::fclose(file);
+  return text;
+}
+
+FileId ParseId(const std::string& text) {
+  FileId id;
+  const size_t blank = text.find(' ');
+  if (blank == std::string::npos) return id;
+  id.volume = std::strtoull(text.c_str(), nullptr, 10);
+  id.index = std::strtoull(text.c_str() + blank + 1, nullptr, 10);
+  return id;
 }
 
 // Puts back what the journal's transaction replaced and removes its new files.
 void RollBackJournal(const std::string& journal) {
-  std::string text;
-  {
-    std::error_code error;
-    if (!fs::is_regular_file(NativePath(journal), error)) return;
-    FILE* file = std::fopen(journal.c_str(), "rb");
-    if (file == nullptr) return;
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-    std::fclose(file);
-  }
-  if (!std::string_view(text).starts_with(kJournalMagic)) return;
-  std::vector<std::string> fields;
-  for (size_t at = kJournalMagic.size(), end; (end = text.find('\0', at)) != std::string::npos;
-       at = end + 1) {
-    fields.push_back(text.substr(at, end - at));
-  }
-  for (size_t i = 0; i + 5 <= fields.size(); i += 5) {
-    const std::string &target = fields[i], &temporary = fields[i + 1], &backup = fields[i + 2];
-    const FileId new_id{std::stoull("0" + fields[i + 3]), std::stoull("0" + fields[i + 4])};
+  FileInfo info;
+  if (Inspect(journal, info) != 0 || !info.regular) return;
+  const std::vector<std::string> fields = JournalFields(ReadWhole(journal));
+  if (fields.empty()) return;
+  for (size_t i = 0; i < fields.size(); i += 6) {
+    const std::string& target = fields[i + 1];
+    const std::string& temporary = fields[i + 2];
+    const std::string& backup = fields[i + 3];
+    if (fields[i] == "rewrite") {
+      const Handle handle = OpenForRewrite(target);
+      if (handle == kNoHandle) continue;
+      Rewrite(handle, fields[i + 5]);
+      Close(handle);
+      continue;
+    }
+    const FileId new_id = ParseId(fields[i + 4]);
     FileInfo now;
     Inspect(target, now);
     if (now.exists && now.id == new_id) {
       FileInfo saved;
       Inspect(backup, saved);
-      if (saved.exists && saved.regular) {
+      if (saved.exists && saved.regular && !(saved.id == new_id)) {
         MoveOver(backup, target);
       } else {
         RemoveFile(target);  // a file that did not exist before
@@ -715,16 +768,10 @@ Status Run(std::vector<Step>& steps, const std::vector<KeptFile>& kept) {
   for (Step& step : steps) {
     if (Status prepared = Prepare(step); !prepared.ok()) return prepared;
   }
-  const size_t renames =
-      std::count_if(steps.begin(), steps.end(), [](const Step& step) { return !step.in_place; });
+  // One file put in place by a rename needs no journal: the rename is the whole commit.
   std::string journal;
-  if (renames > 1) {
-    const Step& first =
-        *std::find_if(steps.begin(), steps.end(), [](const Step& step) { return !step.in_place; });
-    journal = first.path + std::string(kJournalEnding);
-    if (Status written = WriteJournal(journal, JournalText(steps)); !written.ok()) {
-      return Status::Error(first.file->shown, written.reason());
-    }
+  if (steps.size() > 1 || steps.front().in_place) {
+    if (Status written = WriteJournal(steps, journal); !written.ok()) return written;
   }
   Status status;
   for (Step& step : steps) {
@@ -742,6 +789,7 @@ Status Run(std::vector<Step>& steps, const std::vector<KeptFile>& kept) {
 }  // namespace
 
 Status ReplaceFiles(const std::vector<FileReplacement>& files, const std::vector<KeptFile>& kept) {
+  if (files.empty()) return Status();
   std::vector<Step> steps(files.size());
   for (size_t i = 0; i < files.size(); ++i) steps[i].file = &files[i];
   Status status = Run(steps, kept);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -247,6 +248,34 @@ TEST(ReplacementTest, AStepThatFailsAfterOthersPutsTheOldFilesBack) {
   EXPECT_EQ(dir.Read("a"), "old a");
   EXPECT_EQ(dir.Read("b"), "old b");
   EXPECT_EQ(StatOf(b).st_ino, StatOf(dir.At("b-link")).st_ino);
+}
+
+// Killed between two steps of its commit: the file-size limit's signal ends the transaction at the
+// rewrite of its last file, after the first two were put in place. The next transaction in that
+// directory puts the old ones back.
+TEST(ReplacementTest, TheNextTransactionPutsBackWhatAKilledOneReplaced) {
+  TempDir dir;
+  const std::string a = dir.Write("a", "old a");
+  const std::string b = dir.Write("b", "old b");
+  const std::string c = dir.Write("c", "old c");
+  fs::create_hard_link(c, dir.At("c-link"));  // rewritten in place, after the renames
+  const int verdict = test::InChild(
+      [&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        (void)ReplaceFiles(
+            {{a, "a", "new a"}, {b, "b", "new b"}, {c, "c", std::string(5000, 'n')}});
+        return 0;
+      },
+      1000);
+  ASSERT_EQ(verdict, -1) << "the transaction was not killed";
+  ASSERT_EQ(dir.Read("a"), "new a");
+  ASSERT_EQ(dir.Read("b"), "new b");
+
+  ASSERT_TRUE(ReplaceSingleFile(dir.At("other"), "other", "other").ok());
+  EXPECT_EQ(dir.Read("a"), "old a");
+  EXPECT_EQ(dir.Read("b"), "old b");
+  EXPECT_EQ(dir.Read("c"), "old c");
+  EXPECT_EQ(dir.List(), (Names{"a", "b", "c", "c-link", "other"}));
 }
 
 TEST(ReplacementTest, KeepsTheLinksOwnerGroupAndMode) {
