@@ -546,13 +546,40 @@ std::vector<std::string> JournalFields(std::string_view text) {
   return fields;
 }
 
+// A journal directs renames of the files it names, so a later run follows only one that the
+// running user made and nobody else may have changed, and only between names of the program's
+// own pattern.
+FileInfo PrivateFile() {
+  FileInfo info;
+  info.exists = true;
+#ifndef _WIN32
+  info.mode = 0600;
+  info.owner = geteuid();
+  info.group = getegid();
+#endif
+  return info;
+}
+
+bool IsTrustedJournal(const FileInfo& info) {
+#ifdef _WIN32
+  return info.regular;
+#else
+  return info.regular && info.owner == geteuid() && (info.mode & 077) == 0;
+#endif
+}
+
+bool IsTemporaryOf(std::string_view name, std::string_view target) {
+  return name.size() == target.size() + kTemporaryMark.size() + kRandomLength &&
+         name.starts_with(target) && IsTemporaryName(name);
+}
+
 // Writes the journal into the first directory of the transaction that takes it; a transaction
 // whose directories all refuse new files goes without one.
 Status WriteJournal(const std::vector<Step>& steps, std::string& journal) {
   const std::string text = JournalText(steps);
   for (const Step& step : steps) {
     const std::string path = step.path + std::string(kJournalEnding);
-    const Handle handle = CreateNew(path, FileInfo());
+    const Handle handle = CreateNew(path, PrivateFile());
     if (handle == kNoHandle) continue;
     const bool written = WriteAll(handle, text) && Sync(handle);
     const int error = LastError();
@@ -591,7 +618,7 @@ FileId ParseId(const std::string& text) {
 // Puts back what the journal's transaction replaced and removes its new files.
 void RollBackJournal(const std::string& journal) {
   FileInfo info;
-  if (Inspect(journal, info) != 0 || !info.regular) return;
+  if (Inspect(journal, info) != 0 || !IsTrustedJournal(info)) return;
   const std::vector<std::string> fields = JournalFields(ReadWhole(journal));
   if (fields.empty()) return;
   for (size_t i = 0; i < fields.size(); i += 6) {
@@ -603,6 +630,10 @@ void RollBackJournal(const std::string& journal) {
       if (handle == kNoHandle) continue;
       Rewrite(handle, fields[i + 5]);
       Close(handle);
+      continue;
+    }
+    if (fields[i] != "rename" || !IsTemporaryOf(temporary, target) ||
+        !IsTemporaryOf(backup, target)) {
       continue;
     }
     const FileId new_id = ParseId(fields[i + 4]);
