@@ -19,6 +19,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -328,22 +329,43 @@ TEST(ReplacementTest, AFileWithoutWriteAccessIsNotReplaced) {
   EXPECT_EQ(dir.Read("open/theirs"), "old");
 }
 
+// Root's file, writable by all, in a directory where the user nobody may not rename: one it may
+// not write, and one everybody may write that is sticky.
 TEST(ReplacementTest, AWritableFileInADirectoryThatIsNotIsRewrittenInPlace) {
-  TempDir dir;
-  const std::string mine = dir.Write("closed/mine", "old content, longer than the new");
-  ASSERT_EQ(chmod(dir.At("closed").c_str(), 0755), 0);
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  const int verdict = AsNobody([&] { return ReplaceSingleFile(mine, "mine", "new").ok() ? 0 : 1; });
-  if (verdict == -2) {
-    GTEST_SKIP() << "needs root and the user nobody";
+  for (const mode_t directory_mode : {0755, 01777}) {
+    TempDir dir;
+    const std::string mine = dir.Write("screens/mine", "old content, longer than the new");
+    ASSERT_EQ(chmod(mine.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.At("screens").c_str(), directory_mode), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const int verdict =
+        AsNobody([&] { return ReplaceSingleFile(mine, "mine", "new").ok() ? 0 : 1; });
+    if (verdict == -2) {
+      GTEST_SKIP() << "needs root and the user nobody";
+    }
+    EXPECT_EQ(verdict, 0) << std::oct << directory_mode;
+    EXPECT_EQ(dir.Read("screens/mine"), "new");
+    EXPECT_EQ(StatOf(mine).st_uid, 0u);
+    EXPECT_EQ(dir.List("screens"), Names{"mine"});
   }
-  // Root's file, which nobody may not write; then writable by all.
-  EXPECT_EQ(verdict, 1);
-  ASSERT_EQ(chmod(mine.c_str(), 0666), 0);
-  EXPECT_EQ(AsNobody([&] { return ReplaceSingleFile(mine, "mine", "new").ok() ? 0 : 1; }), 0);
-  EXPECT_EQ(dir.Read("closed/mine"), "new");
-  EXPECT_EQ(StatOf(mine).st_uid, 0u);
-  EXPECT_EQ(dir.List("closed"), Names{"mine"});
+}
+
+// A colour file on a read-only bind mount: refused before the plain file is touched.
+TEST(ReplacementTest, AFileOnAReadOnlyMountIsRefusedBeforeAnyOtherIsReplaced) {
+  TempDir dir;
+  const std::string plain = dir.Write("hello1", "old plain");
+  const std::string colour = dir.Write("hello1c", "old colour");
+  if (mount(colour.c_str(), colour.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind-mount here";
+  }
+  const bool read_only =
+      mount(nullptr, colour.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  const Status status = ReplaceFiles({{plain, "hello1", "new"}, {colour, "hello1c", "new"}});
+  umount2(colour.c_str(), MNT_DETACH);
+  ASSERT_TRUE(read_only);
+  EXPECT_EQ(status.ToString(), "hello1c: Read-only file system");
+  EXPECT_EQ(dir.Read("hello1"), "old plain");
+  EXPECT_EQ(dir.List(), (Names{"hello1", "hello1c"}));
 }
 
 TEST(ReplacementTest, ASecondTransactionWaitsForTheLockThenGivesUp) {
