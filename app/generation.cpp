@@ -19,7 +19,7 @@ std::vector<KeptFile> BbsOwnFiles(const ProgramState& state, const PathRules& ru
   if (rules.Resolve(state.bbs.UserFilePath, path).ok()) {
     files.push_back({path, "the BBS's user file"});
   }
-  files.push_back({state.SettingsPath, "the settings file"});
+  if (!state.SettingsPath.empty()) files.push_back({state.SettingsPath, "the settings file"});
   return files;
 }
 
