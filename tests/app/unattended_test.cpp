@@ -279,13 +279,12 @@ TEST_F(UnattendedRun, TheErrorLineShowsControlBytesEscaped) {
                             "\\x1B[2J\\x07tarquel.dat: No such file or directory\n");
 }
 
-// A plain "ulimit -f", whose SIGXFSZ would end the run without a word.
+// A plain "ulimit -f", whose SIGXFSZ would end the run without a word. (Run on the real date:
+// libfaketime makes a semaphore file at start, which the limit would stop.)
 TEST_F(UnattendedRun, AFileSizeLimitGivesTheLineAndReplacesNothing) {
   WriteOldScreens();
-  RunOptions options;
-  options.environment = test::FakeDateEnvironment("1996-06-10");
   const test::RunResult result =
-      test::Run("/bin/sh", {"-c", "ulimit -f 0; exec \"$0\" /W", program_}, options);
+      test::Run("/bin/sh", {"-c", "ulimit -f 0; exec \"$0\" /W", program_});
   ExpectOneErrorLine(result, "File too large");
   EXPECT_EQ(result.exit_code, 1);
   ExpectOldScreensKept();
