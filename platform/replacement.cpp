@@ -433,8 +433,8 @@ struct Step {
   std::string directory;
   FileInfo old;
   bool in_place = false;
-  Handle handle =
-      kNoHandle;            // the target open for writing in place, else the new file until synced
+  // In place: the target, open for writing; else the new file until it is synced.
+  Handle handle = kNoHandle;
   std::string old_content;  // in place: what is put back after a failure
   std::string temporary;    // the new file beside the target
   std::string backup;       // after the exchange: the old file
@@ -689,8 +689,9 @@ void ClearLeftovers(const std::vector<std::string>& directories,
   }
 }
 
-// The new file beside the target, complete and synced. A target that cannot be replaced by a
-// rename is opened for the rewrite instead, its old content read for putting back.
+// The new file beside the target, written whole (it is synced with the others afterwards). A
+// target that cannot be replaced by a rename is opened for the rewrite instead, its old content
+// read for putting back.
 Status Prepare(Step& step) {
   // Looked at again under the lock: the clean-up may have put an old file back.
   if (const int error = Inspect(step.path, step.old); error != 0) return FailStep(step, error);
