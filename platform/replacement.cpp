@@ -624,8 +624,10 @@ FileId ParseId(const std::string& text) {
 void RollBackJournal(const std::string& journal) {
   FileInfo info;
   if (Inspect(journal, info) != 0 || !IsTrustedJournal(info)) return;
-  const std::vector<std::string> fields = JournalFields(ReadWhole(journal));
-  if (fields.empty()) return;
+  const std::string text = ReadWhole(journal);
+  if (!text.starts_with(kJournalMagic) && !kJournalMagic.starts_with(text)) return;
+  // A journal cut short was being written when its run was killed, before anything was replaced.
+  const std::vector<std::string> fields = JournalFields(text);
   for (size_t i = 0; i < fields.size(); i += 6) {
     const std::string& target = fields[i + 1];
     const std::string& temporary = fields[i + 2];
