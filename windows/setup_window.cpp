@@ -40,8 +40,9 @@ constexpr DWORD kFieldStyle = WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD kBoxStyle = WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD kButtonStyle = WS_TABSTOP | BS_PUSHBUTTON;
 
-// Every control but the panel, in the order of kNamedControls. The labels, fields and boxes are
-// the panel's children; the buttons the window's.
+// Every control but the panel, in the order they are made, which gives the tab order of those
+// that take the focus. The labels, fields and boxes are the panel's children; the buttons the
+// window's.
 constexpr ControlKind kControlKinds[] = {
     {kLabel2, "STATIC", "Path\\Filename to Tarquel.DAT:", kLabelStyle, 0},
     {kLabel1Row1, "STATIC", "Path\\Filename of HELLO screen:", kLabelStyle, 0},
@@ -63,12 +64,6 @@ std::string_view NameOf(int id) {
     if (control.id == id) return control.name;
   }
   return {};
-}
-
-RECT PixelRect(const TwipRect& twips) {
-  const int left = TwipsToPixels(twips.left);
-  const int top = TwipsToPixels(twips.top);
-  return RECT{left, top, left + TwipsToPixels(twips.width), top + TwipsToPixels(twips.height)};
 }
 
 HFONT MakeFont(const char* face, double points, bool bold, bool italic) {
@@ -192,7 +187,7 @@ void Win32SetupWindow::CreateWindowAndControls() {
                             instance, this);
   PlaceClientArea();
 
-  const RECT panel_place = PixelRect(TwipPlaceOf("Panel3D1"));
+  const RECT panel_place = PixelRectOf("Panel3D1");
   // A control parent, so that Tab walks into the panel's fields and boxes.
   controls_[0] =
       CreateWindowExA(WS_EX_CONTROLPARENT, kPanelClass, kHeading,
@@ -201,7 +196,7 @@ void Win32SetupWindow::CreateWindowAndControls() {
                       window_, reinterpret_cast<HMENU>(kPanel3D1), instance, this);
 
   for (const ControlKind& kind : kControlKinds) {
-    const RECT place = PixelRect(TwipPlaceOf(NameOf(kind.id)));
+    const RECT place = PixelRectOf(NameOf(kind.id));
     HWND control = CreateWindowExA(kind.ex_style, kind.window_class, kind.text,
                                    WS_CHILD | WS_VISIBLE | kind.style, place.left, place.top,
                                    place.right - place.left, place.bottom - place.top,
@@ -438,7 +433,8 @@ void Win32SetupWindow::ShowMessage(const Message& message) {
 void Win32SetupWindow::ShowAbout(const std::string& version) { ShowAboutBox(window_, version); }
 
 void Win32SetupWindow::EndProgram(int exit_code) {
-  // The loop ends before any further message: nothing of closing the window runs.
+  // The loop ends once the messages already queued are handled; the window is then destroyed
+  // without a close step (the rules would answer a close after this with nothing anyway).
   exit_code_ = exit_code;
   PostQuitMessage(exit_code);
 }

@@ -97,13 +97,6 @@ std::string ClassOf(HWND window) {
   return name;
 }
 
-RECT PixelRect(std::string_view name) {
-  const TwipRect twips = TwipPlaceOf(name);
-  const int left = TwipsToPixels(twips.left);
-  const int top = TwipsToPixels(twips.top);
-  return RECT{left, top, left + TwipsToPixels(twips.width), top + TwipsToPixels(twips.height)};
-}
-
 // The rectangle of `control` in its parent's client coordinates.
 RECT PlaceInParent(HWND control) {
   RECT place;
@@ -327,7 +320,7 @@ TEST_F(SetupWindowDriverTest, PlacesTheWindowAndEveryControlFromTheTwipsTable) {
     ASSERT_NE(control, nullptr) << named.name;
     const bool on_panel = named.id != kPanel3D1 && named.id < kOkButton;
     EXPECT_EQ(GetParent(control), on_panel ? panel : window) << named.name;
-    EXPECT_EQ(Show(PlaceInParent(control)), Show(PixelRect(named.name))) << named.name;
+    EXPECT_EQ(Show(PlaceInParent(control)), Show(PixelRectOf(named.name))) << named.name;
   }
   const std::pair<int, const char*> texts[] = {
       {kPanel3D1, "Velomire Setup"},
