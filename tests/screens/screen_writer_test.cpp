@@ -1,19 +1,18 @@
-// The screen writer on real files in a temporary directory: the worked example byte for byte,
+// The screen writer on real files in a temporary directory: the June 1996 week byte for byte,
 // the week without birthdays, the switches, the name colour rotation, and the guarantee that a
 // failed generation replaces no screen and leaves no temporary file behind.
 #include "screens/screen_writer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "demo/bbs_fixture.h"
+#include "tests/support/june_1996_week.h"
 #include "tests/support/test_support.h"
-#include "tests/support/worked_example.h"
 
 namespace velomire {
 namespace {
@@ -31,12 +30,7 @@ Match User(std::string name, std::string birth_date) {
 }
 
 // The date `offset` days from `from`, as a birth date "mm-dd-yy".
-std::string BornOn(Date from, int offset) {
-  const Date day = AddDays(from, offset);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-70", day.month, day.day);
-  return text;
-}
+std::string BornOn(Date from, int offset) { return fixture::BirthDate(AddDays(from, offset)); }
 
 // The colour codes that the name lines of a colour file carry, in order.
 std::vector<int> NameColours(const std::string& colour_file) {
@@ -100,7 +94,7 @@ TEST(AnsiPaletteTest, EverySequenceIsBoldWithItsCode) {
 }
 
 // The whole road of a generation, from the BBS configuration and the user file to the screens.
-TEST_F(ScreenWriterTest, WorkedExampleByteForByte) {
+TEST_F(ScreenWriterTest, June1996WeekByteForByte) {
   const std::string users =
       dir_.Write("users.dat", fixture::UserRecord("USER ONE", "06-12-70") +
                                   fixture::UserRecord("NOBODY", "06-17-70") +
@@ -111,11 +105,10 @@ TEST_F(ScreenWriterTest, WorkedExampleByteForByte) {
   ASSERT_TRUE(ReadBbsInfo(dat, PathRules(), bbs_).ok());
   MatchList matches;
   ASSERT_TRUE(ScanUserFile(bbs_.UserFilePath, PathRules(), kJune10th1996, kWeek, matches).ok());
-  ASSERT_TRUE(CollectMatches(bbs_.UserFilePath, PathRules(), matches).ok());
   ASSERT_TRUE(Generate(matches).ok());
 
-  const std::string& plain = test::kWorkedExamplePlain;
-  const std::string& colour = test::kWorkedExampleColour;
+  const std::string& plain = test::kJune1996WeekPlain;
+  const std::string& colour = test::kJune1996WeekColour;
   EXPECT_EQ(Visible(dir_.Read("screen/hello1")), Visible(plain));
   EXPECT_EQ(Visible(dir_.Read("screen/hello1c")), Visible(colour));
   EXPECT_EQ(Visible(dir_.Read("blt/bday")), Visible(plain));
