@@ -52,7 +52,6 @@ Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated) {
   if (Status s = ScanUserFile(user_file, rules, today, state.LookaheadDays, matches); !s.ok()) {
     return s;
   }
-  if (Status s = CollectMatches(user_file, rules, matches); !s.ok()) return s;
   const ScreenTexts texts =
       MakeScreenTexts(state.bbs, matches, state.LookaheadDays, BuildPalette(), today);
   std::vector<FileReplacement> files;

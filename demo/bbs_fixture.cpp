@@ -2,7 +2,16 @@
 
 #include "screens/birthdays.h"
 
+#include <cstdio>
+
 namespace velomire::fixture {
+
+std::string BirthDate(Date birthday, int birth_year) {
+  char text[16];  // room for any int, though each field has two digits
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d", birthday.month, birthday.day,
+                birth_year % 100);
+  return text;
+}
 
 std::string UserRecord(std::string_view name, std::string_view birth_date) {
   std::string record(kUserRecordSize, ' ');

@@ -172,6 +172,14 @@ void SetupWindow::BuildMenus() {
   setGeometry(QRect(client.topLeft() - centralWidget()->pos(), size()));
 }
 
+QPushButton* SetupWindow::Command3D1(int index) const { return Command3D1_.at(index); }
+
+PathField* SetupWindow::FieldAt(Field field) const {
+  return fields_.at(static_cast<size_t>(field));
+}
+
+QCheckBox* SetupWindow::BoxAt(Box box) const { return boxes_.at(static_cast<size_t>(box)); }
+
 std::string SetupWindow::FieldText(Field field) const { return EncodeAnsi(FieldAt(field)->text()); }
 
 void SetupWindow::SetFieldText(Field field, const std::string& text) {

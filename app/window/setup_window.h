@@ -37,12 +37,12 @@ class SetupWindow : public QMainWindow, public SetupView {
   // `state` and `host` must outlive the window.
   SetupWindow(ProgramState& state, WindowHost& host);
 
-  PathField* txtdatfile() const { return fields_[0]; }
-  PathField* txthelloscreen() const { return fields_[1]; }
-  PathField* txtbltscreen() const { return fields_[2]; }
-  QCheckBox* chkhello() const { return boxes_[0]; }
-  QCheckBox* chkblt() const { return boxes_[1]; }
-  QPushButton* Command3D1(int index) const { return Command3D1_[index]; }
+  PathField* txtdatfile() const { return FieldAt(Field::kDatFile); }
+  PathField* txthelloscreen() const { return FieldAt(Field::kHelloScreen); }
+  PathField* txtbltscreen() const { return FieldAt(Field::kBulletinScreen); }
+  QCheckBox* chkhello() const { return BoxAt(Box::kHello); }
+  QCheckBox* chkblt() const { return BoxAt(Box::kBulletin); }
+  QPushButton* Command3D1(int index) const;
   QAction* mnuexit() const { return mnuexit_; }
   QAction* mnuabout() const { return mnuabout_; }
   QWidget* client_area() const { return centralWidget(); }
@@ -61,8 +61,8 @@ class SetupWindow : public QMainWindow, public SetupView {
  private:
   void BuildControls();
   void BuildMenus();
-  PathField* FieldAt(Field field) const { return fields_[static_cast<size_t>(field)]; }
-  QCheckBox* BoxAt(Box box) const { return boxes_[static_cast<size_t>(box)]; }
+  PathField* FieldAt(Field field) const;
+  QCheckBox* BoxAt(Box box) const;
 
   SetupWindowRules rules_;
   std::array<PathField*, 3> fields_{};

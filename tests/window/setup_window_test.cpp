@@ -9,8 +9,6 @@
 #include <QTest>
 #include <functional>
 
-#include "app/window/ansi_text.h"
-#include "settings/settings.h"
 #include "tests/window/window_test_support.h"
 
 namespace velomire {

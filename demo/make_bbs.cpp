@@ -29,9 +29,8 @@ void WriteUsers(const fs::path& path, long records) {
   for (long record = 0; record < records; ++record) {
     // Birthdays a week apart, round the 52 weeks from today.
     const velomire::Date birthday = velomire::AddDays(today, static_cast<int>(record * 7 % 364));
-    char date[16];
-    std::snprintf(date, sizeof date, "%02d-%02d-70", birthday.month, birthday.day);
-    out << velomire::fixture::UserRecord("USER " + std::to_string(record + 1), date);
+    out << velomire::fixture::UserRecord("USER " + std::to_string(record + 1),
+                                         velomire::fixture::BirthDate(birthday));
   }
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
