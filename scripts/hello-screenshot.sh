@@ -17,13 +17,8 @@ for tool in Xvfb xterm xwininfo import; do
 done
 faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=scripts/x-display.sh
+source "$root/scripts/x-display.sh"
 
 # The demo BBS and its screens, both at noon of the same day.
 at_date() { LD_PRELOAD=$faketime_library FAKETIME="@$date 12:00:00" "$@"; }
@@ -32,11 +27,7 @@ cp "$build/app/velomire" "$work/bbs/velomire"
 at_date "$work/bbs/velomire" /W
 screen=$work/bbs/drive_c/TARQUEL/SCREEN/HELLO1c
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+start_display
 
 # The screen as a terminal shows it, the colours as the BBS sends them, without a cursor.
 xterm -T "$title" -geometry 80x25 -bg black -fg grey -fa "DejaVu Sans Mono" -fs 12 \

@@ -31,14 +31,12 @@ for tool in Xvfb xwininfo xprop import convert; do
 done
 [[ -f "$program" ]] || { echo "screenshot: no $program" >&2; exit 1; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  if $windows; then WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=scripts/x-display.sh
+source "$root/scripts/x-display.sh"
+if $windows; then
+  # The Wine server of the prefix made below goes too.
+  trap 'WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true; cleanup' EXIT
+fi
 
 # A settings file of a set-up program, with the bulletin switched off.
 settings_file() {
@@ -47,11 +45,7 @@ settings_file() {
     'BulletinScreen=c:\tarquel\blt\bday' > "$1"
 }
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+start_display
 
 if $windows; then
   # A Wine prefix of its own, where Wine draws the frames of its windows itself, as Windows does;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "demo/bbs_fixture.h"
@@ -85,12 +87,16 @@ class ScreenWriterTest : public ::testing::Test {
 };
 
 TEST(AnsiPaletteTest, EverySequenceIsBoldWithItsCode) {
+  // The bytes a terminal receives, written out by hand; 38 and 39 are no colour.
+  const std::pair<int, std::string_view> sequences[] = {
+      {30, "\x1b[1;30m"}, {31, "\x1b[1;31m"}, {32, "\x1b[1;32m"}, {33, "\x1b[1;33m"},
+      {34, "\x1b[1;34m"}, {35, "\x1b[1;35m"}, {36, "\x1b[1;36m"}, {37, "\x1b[1;37m"},
+      {38, ""},           {39, ""},           {40, "\x1b[1;40m"}, {41, "\x1b[1;41m"},
+      {42, "\x1b[1;42m"}, {43, "\x1b[1;43m"}, {44, "\x1b[1;44m"}, {45, "\x1b[1;45m"},
+      {46, "\x1b[1;46m"}, {47, "\x1b[1;47m"},
+  };
   const AnsiPalette palette = BuildPalette();
-  for (int code : {30, 31, 32, 33, 34, 35, 36, 37, 40, 41, 42, 43, 44, 45, 46, 47}) {
-    EXPECT_EQ(palette[code], "\x1b[1;" + std::to_string(code) + "m") << code;
-  }
-  EXPECT_EQ(palette[38], "");
-  EXPECT_EQ(palette[39], "");
+  for (const auto& [code, sequence] : sequences) EXPECT_EQ(palette[code], sequence) << code;
 }
 
 // The whole road of a generation, from the BBS configuration and the user file to the screens.
