@@ -62,9 +62,10 @@ bool OpenMapping(int, std::uint64_t, void*&) { return true; }
 void CloseMappingObject(void*) {}
 
 char* MapPages(void*, int descriptor, std::uint64_t offset, size_t length) {
-  // Populated at once: one call instead of a page fault every few pages.
-  void* pages = mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, descriptor,
-                     static_cast<off_t>(offset));
+  // Not populated up front (MAP_POPULATE): the page faults, each mapping a run of pages that are
+  // in the cache, measured faster for a scan that touches every page once.
+  void* pages =
+      mmap(nullptr, length, PROT_READ, MAP_SHARED, descriptor, static_cast<off_t>(offset));
   return pages == MAP_FAILED ? nullptr : static_cast<char*>(pages);
 }
 
