@@ -68,7 +68,7 @@ double ScanOnce(const std::string& path, MappedReader::Way way) {
   const auto start = Clock::now();
   MatchList matches;
   if (!ScanUserFile(path, PathRules(), kToday, kWeek, matches, way).ok()) std::abort();
-  benchmark::DoNotOptimize(matches.data());
+  benchmark::DoNotOptimize(matches.size());
   return SecondsSince(start);
 }
 

@@ -10,9 +10,10 @@
 namespace velomire {
 namespace {
 
-// Records per chunk of the user file: about 1 MiB, enough that mapping it costs little per record,
-// small enough that the run's memory stays near that of a program that reads nothing.
-constexpr size_t kRecordsPerChunk = 762;
+// Records per chunk of the user file: about 512 KiB, enough that mapping it costs little per
+// record (larger chunks measured no faster), small enough that the run's memory stays near that
+// of a program that reads nothing.
+constexpr size_t kRecordsPerChunk = 381;
 
 // The month and day that a birth date "mm-dd-yy" names, as the numbers its characters 1-2 and
 // 4-5 begin with. A field shorter than eight bytes gives what it holds.

@@ -167,7 +167,7 @@ TEST_F(UserFileTest, TrailingPartialRecordCountsFrom688Bytes) {
 // Matches on both sides of the boundaries of the scan's chunks, and record numbers past 32767,
 // mapped and read.
 TEST_F(UserFileTest, EveryRecordIsConsideredAcrossChunksAndPast32767) {
-  const std::vector<std::uint64_t> wanted = {1, 761, 762, 763, 1524, 1525, 32767, 32768, 32770};
+  const std::vector<std::uint64_t> wanted = {1, 380, 381, 382, 762, 763, 32767, 32768, 32770};
   const std::string nobody = fixture::UserRecord("NOBODY", "01-01-70");
   const std::string someone = fixture::UserRecord("SOMEONE", "06-13-70");
   std::string bytes;
