@@ -102,12 +102,15 @@ void OnBusError(int signal_number, siginfo_t* info, void* context) {
   char* address = static_cast<char*>(info->si_addr);
   GuardedPages& pages = guarded;
   if (address >= pages.begin && address < pages.end) {
-    const auto page = reinterpret_cast<std::uintptr_t>(address) / page_size * page_size;
-    char* lost = reinterpret_cast<char*>(page);
-    void* zeros = mmap(lost, static_cast<size_t>(pages.end - lost), PROT_READ,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    char* lost = address - reinterpret_cast<std::uintptr_t>(address) % page_size;
+    const size_t length = static_cast<size_t>(pages.end - lost);
+    // The zeros take the place of the lost pages inside the chunk's mapping and go with it when
+    // the chunk is unmapped. An anonymous mapping has no file: -1 is its descriptor.
+    // cppcheck-suppress invalidFunctionArg
+    void* zeros = mmap(lost, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros != MAP_FAILED) {
       pages.faulted = 1;
+      // cppcheck-suppress memleak
       return;
     }
   }

@@ -125,8 +125,7 @@ Status ScanUserFile(std::string_view user_file_path, const PathRules& rules, Dat
   }
   std::uint64_t size = 0;
   if (Status sized = file.Size(size); !sized.ok()) return sized;
-  const Status scanned =
-      ScanRecords(file, size, BirthdayWindow(today, lookahead_days), way, matches);
+  Status scanned = ScanRecords(file, size, BirthdayWindow(today, lookahead_days), way, matches);
   // Matches taken from a file that failed under the scan are not to be trusted.
   if (!scanned.ok()) matches.clear();
   return scanned;
