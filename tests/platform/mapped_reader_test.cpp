@@ -133,9 +133,18 @@ TEST(MappedReaderTest, ChunkCutShortWhileMappedFailsInsteadOfCrashing) {
   EXPECT_EQ(result, 0);
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELOMIRE_ADDRESS_SANITIZER
+#endif
+#endif
+
 // A fault outside the reader's chunk is not the reader's to take: it ends the process by SIGBUS
 // as it would without the reader.
 TEST(MappedReaderTest, OtherBusErrorsStillEndTheProcess) {
+#ifdef VELOMIRE_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer takes the bus error itself and reports it";
+#endif
   TempDir dir;
   const std::string path = dir.Write("file", Pattern(3 * 65536));
   const pid_t child = fork();
