@@ -10,10 +10,12 @@
 namespace velomire {
 namespace {
 
-// Records per chunk of the user file: about 512 KiB, enough that mapping it costs little per
-// record (larger chunks measured no faster), small enough that the run's memory stays near that
-// of a program that reads nothing.
-constexpr size_t kRecordsPerChunk = 381;
+// The user file is read in chunks of 1 MiB: large enough that mapping one costs little per
+// record, small enough that the run's memory stays near that of a program that reads nothing. A
+// power of two, so that every chunk starts where the system maps without an offset inside a page
+// (or, on Windows, inside its 64 KiB granularity) and the page cache's large folios map whole:
+// measured three times as fast as chunks of whole records.
+constexpr size_t kChunkBytes = size_t{1} << 20;
 
 // The month and day that a birth date "mm-dd-yy" names, as the numbers its characters 1-2 and
 // 4-5 begin with. A field shorter than eight bytes gives what it holds.
@@ -88,20 +90,32 @@ std::string PaddedRecord(std::string_view part) {
 Status ScanRecords(InputFile& file, std::uint64_t size, const BirthdayWindow& window,
                    MappedReader::Way way, MatchList& matches) {
   const std::uint64_t record_count = CountUserRecords(size);
-  MappedReader reader(file, size, kRecordsPerChunk * kUserRecordSize, way);
+  MappedReader reader(file, size, kChunkBytes, way);
   std::uint64_t number = 0;
+  // The first part of a record that the previous chunk ended in; the next chunk completes it.
+  std::string carried;
   for (;;) {
     std::string_view chunk;
     if (Status read = reader.Next(chunk); !read.ok()) return read;
-    if (chunk.empty()) return Status();
+    if (chunk.empty()) break;
+    if (!carried.empty()) {
+      const size_t rest = std::min(kUserRecordSize - carried.size(), chunk.size());
+      carried.append(chunk.substr(0, rest));
+      chunk.remove_prefix(rest);
+      if (carried.size() < kUserRecordSize) continue;
+      ScanRecord(carried, ++number, window, matches);
+      carried.clear();
+    }
     for (; chunk.size() >= kUserRecordSize; chunk.remove_prefix(kUserRecordSize)) {
       ScanRecord(chunk.substr(0, kUserRecordSize), ++number, window, matches);
     }
-    // Chunks hold whole records, so only the last can end in a part of one.
-    if (!chunk.empty() && number < record_count) {
-      ScanRecord(PaddedRecord(chunk), ++number, window, matches);
-    }
+    carried.assign(chunk);
   }
+  // What follows the last whole record is one more when it is long enough to count.
+  if (!carried.empty() && number < record_count) {
+    ScanRecord(PaddedRecord(carried), ++number, window, matches);
+  }
+  return Status();
 }
 
 }  // namespace
