@@ -4,7 +4,8 @@
 # whole program: "velomire /W" over BBSes of 1,000, 32,767, 200,000 and 1,000,000 users against
 # "cat USERS.DAT >/dev/null" on the same file with a warm cache, taking turns, RUNS samples each
 # (default 7); it prints the median wall and CPU time per run, their ratios, the peak resident set
-# sizes (GNU time) and the time per record at each size.
+# sizes (GNU time) and the time per record at each size. Each user file is measured in the page
+# cache as read from the disk (dropped from the cache, then read back) and as just written.
 # Usage: scripts/bench.sh [BUILD_DIR] (default build/default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,39 +47,46 @@ peak_kb() {
   echo "$peak"
 }
 
-declare -A run_wall run_cpu cat_wall cat_cpu run_rss cat_rss
-for size in "${sizes[@]}"; do
-  bbs=$work/$size
-  "$build/demo/velomire_make_bbs" "$bbs" "$size"
-  cp "$build/app/velomire" "$bbs/velomire"
-  users=$bbs/bbs/users.dat
-  cat "$users" >/dev/null # warm the cache
-  "$bbs/velomire" /W
+# Measures the program and cat on the BBS $1 of $2 users; appends a line of results to $work/rows.
+measure() {
+  local bbs=$1 size=$2 state=$3 users=$1/bbs/users.dat
   : >"$work/run.txt"
   : >"$work/cat.txt"
   for ((run = 0; run < runs; run++)); do
     sample "${repeats[$size]}" "$bbs/velomire" /W >>"$work/run.txt"
     sample "${repeats[$size]}" cat "$users" >>"$work/cat.txt"
   done
-  run_wall[$size]=$(awk '{ print $1 }' "$work/run.txt" | median)
-  run_cpu[$size]=$(awk '{ print $2 }' "$work/run.txt" | median)
-  cat_wall[$size]=$(awk '{ print $1 }' "$work/cat.txt" | median)
-  cat_cpu[$size]=$(awk '{ print $2 }' "$work/cat.txt" | median)
-  run_rss[$size]=$(peak_kb "$bbs/velomire" /W)
-  cat_rss[$size]=$(peak_kb cat "$users")
+  echo "$size $state $(awk '{ print $1 }' "$work/run.txt" | median)" \
+    "$(awk '{ print $1 }' "$work/cat.txt" | median) $(awk '{ print $2 }' "$work/run.txt" | median)" \
+    "$(awk '{ print $2 }' "$work/cat.txt" | median) $(peak_kb "$bbs/velomire" /W)" \
+    "$(peak_kb cat "$users")" >>"$work/rows"
+}
+
+: >"$work/rows"
+for size in "${sizes[@]}"; do
+  bbs=$work/$size
+  "$build/demo/velomire_make_bbs" "$bbs" "$size"
+  cp "$build/app/velomire" "$bbs/velomire"
+  users=$bbs/bbs/users.dat
+  "$bbs/velomire" /W
+  measure "$bbs" "$size" written
+  # Out of the page cache and back in, as a file read from the disk.
+  sync "$users"
+  dd if="$users" iflag=nocache count=0 status=none
+  cat "$users" >/dev/null
+  measure "$bbs" "$size" read
   rm -rf "$bbs"
 done
 
 echo
 echo "== velomire /W against cat USERS.DAT >/dev/null, whole process (median of $runs samples, warm cache)"
-printf '%9s %9s %9s %6s %9s %9s %6s %9s %9s %9s %9s\n' records "wall ms" "cat ms" ratio \
-  "CPU ms" "cat ms" ratio "peak KB" "cat KB" "diff KB" "ns/record"
-for size in "${sizes[@]}"; do
-  awk -v n="$size" -v w="${run_wall[$size]}" -v cw="${cat_wall[$size]}" -v c="${run_cpu[$size]}" \
-    -v cc="${cat_cpu[$size]}" -v m="${run_rss[$size]}" -v cm="${cat_rss[$size]}" 'BEGIN {
-    printf "%9d %9.2f %9.2f %6.2f %9.2f %9.2f %6.2f %9d %9d %9d %9.0f\n", n, w * 1000, cw * 1000,
-      w / cw, c * 1000, cc * 1000, (cc > 0 ? c / cc : 0), m, cm, m - cm, w * 1e9 / n
-  }'
+printf '%9s %7s %8s %8s %6s %8s %8s %6s %8s %8s %8s %9s\n' records cache "wall ms" "cat ms" \
+  ratio "CPU ms" "cat ms" ratio "peak KB" "cat KB" "diff KB" "ns/record"
+for state in read written; do
+  awk -v state="$state" '$2 == state {
+    printf "%9d %7s %8.2f %8.2f %6.2f %8.2f %8.2f %6.2f %8d %8d %8d %9.0f\n", $1, $2, $3 * 1000,
+      $4 * 1000, $3 / $4, $5 * 1000, $6 * 1000, ($6 > 0 ? $5 / $6 : 0), $7, $8, $7 - $8, $3 * 1e9 / $1
+  }' "$work/rows"
 done
 echo "(targets: CPU ratio at most 1.0 and wall ratio at most 1.3 at 32767 records; peak at most cat's"
 echo " + 4096 KB at every size; ns/record about constant from 32767 records on)"
