@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #ifndef _WIN32
@@ -78,7 +79,7 @@ TEST(MappedReaderTest, FileThatGrowsIsReadAsItWas) {
     std::string_view chunk;
     ASSERT_TRUE(reader.Next(chunk).ok());
     std::string all(chunk);
-    test::WriteFile(path, bytes + Pattern(30000));
+    std::ofstream(path, std::ios::binary | std::ios::app) << Pattern(30000);
     while (reader.Next(chunk).ok() && !chunk.empty()) all += chunk;
     EXPECT_TRUE(all == bytes) << Name(way);
   }
