@@ -19,8 +19,7 @@ namespace {
 
 #ifdef _WIN32
 
-// While a file mapping exists, Windows refuses to cut the file shorter, so a mapped chunk cannot
-// lose its pages.
+// Views of a mapping start at multiples of the allocation granularity (64 KiB).
 size_t MappingGranularity() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
@@ -49,7 +48,8 @@ char* MapPages(void* mapping, int, std::uint64_t offset, size_t length) {
 
 void UnmapPages(char* pages, size_t) { UnmapViewOfFile(pages); }
 
-// Pages of a mapping never fault here, so nothing is ever found lost.
+// While a file mapping exists, Windows refuses to cut the file shorter, so the pages of a mapped
+// chunk are never lost.
 void GuardPages(char*, size_t) {}
 bool UnguardPages() { return false; }
 
