@@ -3,8 +3,8 @@
 PRESET ?= default
 BUILD := build/$(PRESET)
 
-.PHONY: all setup build demo test bench clean setup-reliability asan-test fuzz lint
-.PHONY: setup-windows windows windows-test
+.PHONY: all setup build demo test bench clean setup-reliability asan-test fuzz lint format-check
+.PHONY: setup-windows windows windows-test server
 
 all: build
 
@@ -24,6 +24,13 @@ test: build
 bench: build
 	./scripts/bench.sh $(BUILD)
 
+# The unattended program alone, as on a server without Qt, GoogleTest or Google Benchmark (it
+# needs only cmake, ninja-build and g++): the preset refuses those three packages, so this also
+# checks that nothing else asks for them.
+server:
+	cmake --preset server
+	cmake --build --preset server
+
 # The sanitizer build, the fuzzers and the linters need clang 14 and its tools.
 RELIABILITY_PACKAGES := clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14 cppcheck time
 FUZZ_SECONDS ?= 60
@@ -37,8 +44,14 @@ asan-test: setup-reliability
 fuzz: setup-reliability
 	./scripts/fuzz.sh $(FUZZ_SECONDS)
 
-lint: setup-reliability build
-	./scripts/lint.sh $(BUILD)
+# Both builds' compile commands: the Windows one brings the Windows-only sources and branches.
+lint: setup-reliability build windows
+	./scripts/lint.sh $(BUILD) build/windows
+
+# Every C++ file as the committed .clang-format lays it out; names those that differ.
+format-check:
+	./scripts/setup.sh clang-format-14
+	./scripts/format-check.sh
 
 # The 64-bit Windows program, cross-built with MinGW-w64 into build/windows; its tests, the
 # profile cross-check and a byte-for-byte comparison with the Linux build run under Wine.

@@ -13,19 +13,17 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "demo/bbs_fixture.h"
+#include "demo/temp_dir.h"
 #include "platform/input_file.h"
 #include "screens/birthdays.h"
 
 namespace velomire {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr Date kToday{1996, 6, 10};
 constexpr int kWeek = 7;
@@ -34,23 +32,11 @@ constexpr size_t kPlainReadBytes = 128 * 1024;
 // User files of each size in one temporary directory, made once and removed at exit.
 class UserFiles {
  public:
-  UserFiles() {
-    std::string pattern = (fs::temp_directory_path() / "velomire-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    directory_ = pattern;
-  }
-  ~UserFiles() {
-    std::error_code error;
-    fs::remove_all(directory_, error);
-  }
-
   // The user file of `records` users, in the page cache as read from the disk or as written.
   const std::string& PathFor(std::int64_t records, bool read_from_disk) {
     std::string& path = paths_[{records, read_from_disk}];
     if (!path.empty()) return path;
-    path =
-        (directory_ / ("users" + std::to_string(records) + (read_from_disk ? "r" : "w") + ".dat"))
-            .string();
+    path = directory_.At("users" + std::to_string(records) + (read_from_disk ? "r" : "w") + ".dat");
     if (!fixture::WriteWeekApartUsers(path, static_cast<long>(records), kToday)) std::abort();
     if (read_from_disk) DropFromCache(path);
     return path;
@@ -67,7 +53,7 @@ class UserFiles {
     close(fd);
   }
 
-  fs::path directory_;
+  fixture::TempDir directory_;
   std::map<std::pair<std::int64_t, bool>, std::string> paths_;
 };
 

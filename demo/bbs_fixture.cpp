@@ -7,6 +7,13 @@
 
 namespace velomire::fixture {
 
+std::string BirthDate(Date birthday, int birth_year) {
+  char text[16];  // room for any int, though each field has two digits
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d", birthday.month, birthday.day,
+                birth_year % 100);
+  return text;
+}
+
 std::string UserRecord(std::string_view name, std::string_view birth_date) {
   std::string record(kUserRecordSize, ' ');
   record.replace(kUserNameOffset, name.substr(0, kUserNameWidth).size(),
@@ -20,9 +27,7 @@ bool WriteWeekApartUsers(const std::string& path, long records, Date first_day) 
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   for (long record = 0; record < records && out; ++record) {
     const Date birthday = AddDays(first_day, static_cast<int>(record * 7 % 364));
-    char date[16];
-    std::snprintf(date, sizeof date, "%02d-%02d-70", birthday.month, birthday.day);
-    out << UserRecord("USER " + std::to_string(record + 1), date);
+    out << UserRecord("USER " + std::to_string(record + 1), BirthDate(birthday));
   }
   return static_cast<bool>(out.flush());
 }

@@ -10,6 +10,10 @@
 
 namespace velomire::fixture {
 
+// A birth date as the user file holds it, "mm-dd-yy": the month and day of `birthday`, and the
+// last two digits of `birth_year`.
+std::string BirthDate(Date birthday, int birth_year = 1970);
+
 // One 1375-byte user record: the name padded with blanks to 25 bytes, the birth date at its
 // offset, and every other byte a blank.
 std::string UserRecord(std::string_view name, std::string_view birth_date);

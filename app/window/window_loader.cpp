@@ -2,29 +2,35 @@
 
 #include "app/window/window_entry.h"
 
-#ifdef _WIN32
-
-namespace velomire {
-
-// On Windows the program links the library itself (delay-loaded where the toolchain allows).
-int RunSetupWindow(ProgramState& state, int argc, char** argv) {
-  return VelomireRunSetupWindow(&state, argc, argv);
-}
-
-}  // namespace velomire
-
-#else
-
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/process.h"
 
 namespace velomire {
+namespace {
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// A platform chosen through QT_QPA_PLATFORM (offscreen, a frame buffer, VNC) is left to Qt to
+// try; otherwise the window needs an X11 or a Wayland display.
+bool HasDisplay() {
+  return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
+}  // namespace
 
 int RunSetupWindow(ProgramState& state, int argc, char** argv) {
+  if (!HasDisplay()) {
+    std::fputs(kNoDisplayLine, stderr);
+    return kNoDisplayExitStatus;
+  }
   const std::string beside = JoinPath(ExecutableDirectory(), VELOMIRE_WINDOW_LIBRARY);
   // A loaded library stays open: Qt runs code from it until the process ends.
   void* library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -45,5 +51,3 @@ int RunSetupWindow(ProgramState& state, int argc, char** argv) {
 }
 
 }  // namespace velomire
-
-#endif
