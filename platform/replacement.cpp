@@ -102,7 +102,7 @@ int Inspect(const std::string& path, FileInfo& info) {
   info.regular = !info.directory && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
   const Handle handle = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == kNoHandle) return 0;
+  if (handle == INVALID_HANDLE_VALUE) return 0;
   BY_HANDLE_FILE_INFORMATION file{};
   if (GetFileInformationByHandle(handle, &file)) {
     info.id = {file.dwVolumeSerialNumber,
@@ -181,7 +181,7 @@ enum class Sharing { kRename, kInPlace, kNone };
 Sharing SharingOf(const std::string& path) {
   const Handle probe = CreateFileA(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe != kNoHandle) {
+  if (probe != INVALID_HANDLE_VALUE) {
     CloseHandle(probe);
     return Sharing::kRename;
   }
