@@ -34,8 +34,8 @@ const std::vector<std::string> kLeftovers = {"hello1.vlm-Ab3xYz", "hello1c.vlm-0
 const std::vector<std::string> kLookalikes = {"hello1.vlm-Ab3xY",      "hello1.vlm-Ab3xYz7",
                                               "hello1.vlm-Ab-xYz",     "hello1.VLM-Ab3xYz",
                                               "hello1.vlm-Ab3xYz.bak", "bday.vlm_Ab3xYz"};
-// The BBS's user file, beside the screens, under a name of the pattern.
-constexpr char kUserFileLikeATemporary[] = "users.dat.vlm-Ab3xYz";
+// The BBS's user file, beside the screens, under the name of a temporary of one of them.
+constexpr char kUserFileLikeATemporary[] = "bday.vlm-Us3rsX";
 // A directory of the pattern is not a file the program made.
 constexpr char kLookalikeDirectory[] = "bdayc.vlm-DIRECT";
 
