@@ -691,6 +691,19 @@ void ClearLeftovers(const std::vector<std::string>& directories,
   }
 }
 
+// The target opened for its rewrite in place, and its old content read for putting back.
+Status OpenInPlace(Step& step) {
+  step.handle = OpenForRewrite(step.path);
+  if (step.handle == kNoHandle) {
+    const int error = LastError();
+    // Held open by a program that shares neither delete nor write access.
+    if (error == EBUSY) return Status::Error(step.file->shown, "in use by another program");
+    return FailStep(step, error);
+  }
+  if (!ReadAll(step.handle, step.old_content)) return FailStep(step, LastError());
+  return Status();
+}
+
 // The new file beside the target, written whole (it is synced with the others afterwards). A
 // target that cannot be replaced by a rename is opened for the rewrite instead, its old content
 // read for putting back.
@@ -711,21 +724,15 @@ Status Prepare(Step& step) {
     if ((old.mode & 0222) == 0) return Status::Error(step.file->shown, "the file is read-only");
     step.in_place = old.links > 1 || !MayRenameIn(step.directory, old) || !MayGiveOwner(old);
 #endif
-    step.handle = OpenForRewrite(step.path);
-    if (step.handle == kNoHandle) {
-      const int error = LastError();
-#ifdef _WIN32
-      if (error == EBUSY) return Status::Error(step.file->shown, "in use by another program");
+    if (step.in_place) return OpenInPlace(step);
+#ifndef _WIN32
+    // Whether the user may write the file: a rename needs no more, but the platform would refuse
+    // to open for writing a file the user may not write. (On Windows the probe for delete
+    // sharing asked that already; a probe for writing would collide with a reader's sharing.)
+    const Handle probe = OpenForRewrite(step.path);
+    if (probe == kNoHandle) return FailStep(step, LastError());
+    Close(probe);
 #endif
-      return FailStep(step, error);
-    }
-    if (!step.in_place) {
-      Close(step.handle);
-      step.handle = kNoHandle;
-    } else {
-      if (!ReadAll(step.handle, step.old_content)) return FailStep(step, LastError());
-      return Status();
-    }
   }
   constexpr int kAttempts = 16;
   Handle handle = kNoHandle;

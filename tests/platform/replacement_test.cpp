@@ -152,6 +152,7 @@ TEST(ReplacementTest, AScreenHeldOpenIsReplacedAsItsReaderAllows) {
   const Case cases[] = {
       {"every kind", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, "ok"},
       {"read and write", FILE_SHARE_READ | FILE_SHARE_WRITE, "ok"},
+      {"read and delete", FILE_SHARE_READ | FILE_SHARE_DELETE, "ok"},
       {"read", FILE_SHARE_READ, "b: in use by another program"},
       {"none", 0, "b: in use by another program"},
   };
