@@ -375,7 +375,7 @@ class DirectoryLock {
 // ---- The transaction.
 
 std::string RandomSuffix() {
-  static std::mt19937 generator{std::random_device{}()};
+  thread_local std::mt19937 generator{std::random_device{}()};
   std::uniform_int_distribution<size_t> pick(0, kRandomAlphabet.size() - 1);
   std::string suffix(kRandomLength, ' ');
   for (char& c : suffix) c = kRandomAlphabet[pick(generator)];

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -124,6 +125,31 @@ TEST(ReplacementTest, LeftoversOfAKilledRunGoAndNothingElse) {
   expected.push_back("bday.vlm-dirABC");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(dir.List(), expected);
+}
+
+// Transactions over the same files at the same moment (here from threads, each with its own lock
+// handle as a second process would have) take turns: each finds the files as the one before left
+// them, and its temporary files stay its own.
+TEST(ReplacementTest, TransactionsAtTheSameMomentTakeTurns) {
+  TempDir dir;
+  const std::string a = dir.Write("a", "old");
+  const std::string b = dir.Write("b", "old");
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 25;
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string content(20000, static_cast<char>('A' + t));
+      for (int round = 0; round < kRounds; ++round) {
+        failures[t] += !ReplaceFiles({{a, "a", content}, {b, "b", content}}).ok();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+  EXPECT_EQ(dir.Read("a"), dir.Read("b"));
+  EXPECT_EQ(dir.List(), (Names{"a", "b"}));
 }
 
 #ifdef _WIN32  // the BBS holding a screen open, and the file attributes
