@@ -33,10 +33,10 @@ done
 
 # shellcheck source=scripts/x-display.sh
 source "$root/scripts/x-display.sh"
-if $windows; then
-  # The Wine server of the prefix made below goes too.
-  trap 'WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true; cleanup' EXIT
-fi
+# Wine's own processes of the prefix go with the rest.
+on_cleanup() {
+  if $windows; then WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true; fi
+}
 
 # A settings file of a set-up program, with the bulletin switched off.
 settings_file() {

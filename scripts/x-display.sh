@@ -1,9 +1,11 @@
 # Sourced by the screenshot scripts: a scratch directory `$work` and a display of their own under
-# Xvfb (`start_display` exports DISPLAY), removed on exit with every process added to `pids`.
+# Xvfb (`start_display` exports DISPLAY), removed on exit with every process added to `pids`; a
+# script that defines `on_cleanup` has it run after those processes are ended.
 work=$(mktemp -d)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if declare -F on_cleanup >/dev/null; then on_cleanup; fi
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/atomic_file.h"
+#include "platform/replacement.h"
 #include "platform/text.h"
 
 namespace velomire {
@@ -150,11 +150,7 @@ Status ReadIniFile(const std::string& path, IniDocument& document) {
 }
 
 Status WriteIniFile(const std::string& path, const IniDocument& document) {
-  AtomicFile file(path, path);
-  if (Status created = file.Create(); !created.ok()) return created;
-  file.Write(document.Serialize());
-  if (Status finished = file.Finish(); !finished.ok()) return finished;
-  return file.Commit();
+  return ReplaceSingleFile(path, path, document.Serialize());
 }
 
 }  // namespace velomire

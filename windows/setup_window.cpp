@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <array>
+#include <cmath>
 #include <string>
+#include <string_view>
 
 #include "app/setup_layout.h"
 #include "app/setup_rules.h"
@@ -66,16 +68,16 @@ std::string_view NameOf(int id) {
   return {};
 }
 
-HFONT MakeFont(const char* face, double points, bool bold, bool italic) {
+HFONT MakeFont(std::string_view face, double points, bool bold, bool italic) {
   HDC screen = GetDC(nullptr);
   const int pixels_per_inch = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
   LOGFONTA font{};
-  font.lfHeight = -static_cast<LONG>(points * pixels_per_inch / 72 + 0.5);
+  font.lfHeight = -static_cast<LONG>(std::lround(points * pixels_per_inch / 72));
   font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
   font.lfItalic = italic ? TRUE : FALSE;
   font.lfCharSet = DEFAULT_CHARSET;
-  lstrcpynA(font.lfFaceName, face, LF_FACESIZE);
+  face.copy(font.lfFaceName, LF_FACESIZE - 1);
   return CreateFontIndirectA(&font);
 }
 
@@ -119,6 +121,8 @@ class Win32SetupWindow final : public SetupView, public WindowHost {
   void OnCommand(int id, int code);
   void PaintPanel(HWND panel) const;
 
+  // cppcheck takes the HWND of the array for an integer.
+  // cppcheck-suppress CastIntegerToAddressAtReturn
   HWND Control(int id) const { return controls_[id - kPanel3D1]; }
   HWND FieldWindow(Field field) const;
   HWND BoxWindow(Box box) const { return Control(box == Box::kHello ? kChkHello : kChkBlt); }
@@ -147,7 +151,7 @@ Win32SetupWindow::~Win32SetupWindow() {
 }
 
 void Win32SetupWindow::RegisterClasses() {
-  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  HINSTANCE instance = GetModuleHandleA(nullptr);
   WNDCLASSEXA window_class{};
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = WindowProc;
@@ -173,7 +177,7 @@ void Win32SetupWindow::RegisterClasses() {
 }
 
 void Win32SetupWindow::CreateWindowAndControls() {
-  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  HINSTANCE instance = GetModuleHandleA(nullptr);
   HMENU menu_bar = CreateMenu();
   HMENU mnufile = CreatePopupMenu();
   AppendMenuA(mnufile, MF_STRING, kMnuExit, "E&xit");
@@ -409,7 +413,7 @@ void Win32SetupWindow::EnableField(Field field, bool enabled) {
 
 void Win32SetupWindow::SelectInField(Field field, int start, int length) {
   SendMessageA(FieldWindow(field), EM_SETSEL, static_cast<WPARAM>(start),
-               static_cast<LPARAM>(start + length));
+               static_cast<LPARAM>(start) + length);
 }
 
 bool Win32SetupWindow::BoxChecked(Box box) const {

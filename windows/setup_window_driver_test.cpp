@@ -198,7 +198,8 @@ class SetupWindowProcess {
     HWND target = Focus();
     const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(key), 0)) << 16;
     PostMessageA(target, WM_KEYDOWN, key, scan | 1);
-    PostMessageA(target, WM_KEYUP, key, scan | 1 | (3L << 30));
+    // A release: the key was down before and is up now.
+    PostMessageA(target, WM_KEYUP, key, scan | 1 | (LPARAM{3} << 30));
   }
 
   // Tab, then the control that has the focus once it moved.
@@ -422,6 +423,8 @@ TEST_F(SetupWindowDriverTest, TestWritesTheScreensOfTheLinuxBuildAndReportsThem)
 
 // How the window is left after the same changes, and what the settings file then holds.
 struct EndingCase {
+  // Read by the test names of INSTANTIATE_TEST_SUITE_P, which cppcheck cannot see into.
+  // cppcheck-suppress unusedStructMember
   const char* name;
   std::function<void(const SetupWindowProcess&)> end;
   std::function<void(SettingsFile&)> saved;
