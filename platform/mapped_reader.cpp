@@ -29,7 +29,9 @@ size_t MappingGranularity() {
 // False when the file cannot be mapped (a file system without mappings, a file already shorter
 // than `size`).
 bool OpenMapping(int descriptor, std::uint64_t size, void*& mapping) {
-  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  // The C runtime gives the descriptor's handle as an integer.
+  const auto file = reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+      _get_osfhandle(descriptor));
   mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, static_cast<DWORD>(size >> 32),
                                static_cast<DWORD>(size), nullptr);
   return mapping != nullptr;
@@ -207,6 +209,8 @@ Status MappedReader::Release() {
   UnmapPages(mapped_, mapped_length_);
   mapped_ = nullptr;
   mapped_length_ = 0;
+  // Never lost on Windows, where the check is still made so both systems share this function.
+  // cppcheck-suppress knownConditionTrueFalse
   if (!lost) return Status();
   std::uint64_t now = 0;
   if (file_.Size(now).ok() && now >= size_) return Status::FromErrno(file_.shown_path(), EIO);

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -250,13 +250,14 @@ TEST_F(UserFileTest, UserFileCutShorterDuringTheScanFails) {
   int failed = 0;
   for (int run = 0; run < 4; ++run) {
     test::WriteFile(users, bytes);
+    std::atomic<bool> scanned_all = false;
     std::thread cutter([&] {
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!Mapped(users) && std::chrono::steady_clock::now() < give_up) {
+      while (!Mapped(users) && !scanned_all) {
       }
       ASSERT_EQ(truncate(users.c_str(), static_cast<off_t>(bytes.size() / 2)), 0);
     });
     const Status scanned = ScanUserFile(users, PathRules(), today_, kWeek, matches_);
+    scanned_all = true;
     cutter.join();
     if (scanned.ok()) {
       EXPECT_EQ(matches_.size(), kRecords / 100);
