@@ -1,5 +1,6 @@
 // Fuzz target for the INI document: any bytes as a settings file, then one Set. Written out and
-// read back, the document must give the value that was set and leave every other key as it was.
+// read back, the document must give the value that was set (as the profile functions read it:
+// without blanks and quotes around it) and leave every other key as it was.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/text.h"
 #include "settings/ini.h"
+#include "settings/profile_text.h"
 
 namespace velomire::fuzz {
 namespace {
@@ -56,23 +58,27 @@ std::string TakeName(FuzzInput& input) {
   return Name(pick, flips, input.Part());
 }
 
-std::string_view TrimBlanksAndTabs(std::string_view text) {
-  const size_t begin = text.find_first_not_of(" \t");
+constexpr std::string_view kWhiteSpace = " \t\n\v\f\r\x1a";
+
+std::string_view TrimWhiteSpace(std::string_view text) {
+  const size_t begin = text.find_first_not_of(kWhiteSpace);
   if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+  return text.substr(begin, text.find_last_not_of(kWhiteSpace) - begin + 1);
 }
 
-// The names of the section lines "[name]" in `bytes`, each once without regard to case.
-std::vector<std::string> SectionNames(std::string_view bytes) {
+// The names of the section lines "[name]..." in the decoded `text`, each once without regard to
+// case.
+std::vector<std::string> SectionNames(std::string_view text) {
   std::map<std::string, std::string> names;
-  while (!bytes.empty()) {
-    const size_t end = bytes.find('\n');
-    const std::string_view line = TrimBlanksAndTabs(bytes.substr(0, end));
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      const std::string_view name = TrimBlanksAndTabs(line.substr(1, line.size() - 2));
+  while (!text.empty()) {
+    const size_t end = text.find_first_of("\r\n");
+    const std::string_view line = TrimWhiteSpace(text.substr(0, end));
+    const size_t close = line.find(']');
+    if (line.starts_with('[') && close != std::string_view::npos) {
+      const std::string_view name = TrimWhiteSpace(line.substr(1, close - 1));
       names.emplace(AsciiUpper(name), name);
     }
-    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
   }
   std::vector<std::string> result;
   for (auto& [upper, name] : names) result.push_back(std::move(name));
@@ -89,11 +95,22 @@ void RequireEntriesReadBack(const IniDocument& document, const std::string& sect
   }
 }
 
-void RequireLinesEndInCrLf(std::string_view bytes) {
-  Require(bytes.empty() || bytes.ends_with("\r\n"), "the last line does not end in CR LF");
-  for (size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
-    Require(at > 0 && bytes[at - 1] == '\r', "a line ends in LF without CR");
+void RequireLastLineEnded(std::string_view bytes) {
+  const std::string_view text = DecodeProfile(bytes).text;
+  Require(text.empty() || text.ends_with('\r') || text.ends_with('\n'),
+          "the last line has no line end");
+}
+
+// What reading gives for a value written as `value` into a document of `encoding`.
+std::string ReadAs(std::string_view value, ProfileEncoding encoding) {
+  std::string text =
+      encoding == ProfileEncoding::kAnsi ? std::string(value) : Utf8FromNarrow(value);
+  std::string_view read = TrimWhiteSpace(text);
+  if (read.size() >= 2 && (read.front() == '"' || read.front() == '\'') &&
+      read.back() == read.front()) {
+    read = read.substr(1, read.size() - 2);
   }
+  return std::string(read);
 }
 
 // The entries of the written section as they must read after the Set: the key replaced where it
@@ -122,12 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string_view file = input.Rest();
 
   IniDocument document = IniDocument::Parse(file);
+  const ProfileEncoding encoding = DecodeProfile(file).encoding;
   const std::string serialized = document.Serialize();
-  RequireLinesEndInCrLf(serialized);
+  RequireLastLineEnded(serialized);
   Require(IniDocument::Parse(serialized).Serialize() == serialized,
           "a written document does not read back as itself");
 
-  std::vector<std::string> sections = SectionNames(file);
+  std::vector<std::string> sections = SectionNames(DecodeProfile(file).text);
   sections.push_back(section);
   std::map<std::string, Entries> before;
   for (const std::string& name : sections) {
@@ -137,8 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
   document.Set(section, key, value);
   const IniDocument reread = IniDocument::Parse(document.Serialize());
-  RequireLinesEndInCrLf(document.Serialize());
-  const std::string written = value.substr(0, value.find('\n'));
+  RequireLastLineEnded(document.Serialize());
+  const std::string written = ReadAs(value.substr(0, value.find_first_of("\r\n")), encoding);
   Require(reread.Get(section, key, kAbsent, kWholeValue) == written,
           "the value set does not read back: [" + Shown(section) + "] " + Shown(key));
   for (const std::string& name : sections) {

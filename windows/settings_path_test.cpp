@@ -26,7 +26,8 @@ TEST(JoinPathTest, JoinsWithOneBackslash) {
 }
 
 TEST(ExecutableDirectoryTest, IsTheDirectoryHoldingThisProgram) {
-  const std::string directory = ExecutableDirectory();
+  std::string directory;
+  ASSERT_TRUE(ExecutableDirectory(directory).ok());
   ASSERT_GE(directory.size(), 3u) << directory;
   EXPECT_EQ(directory[1], ':') << directory;
   EXPECT_NE(directory.back(), '\\') << directory;
@@ -34,7 +35,9 @@ TEST(ExecutableDirectoryTest, IsTheDirectoryHoldingThisProgram) {
 }
 
 TEST(StartUpTest, SettingsPathIsBesideTheExecutable) {
-  EXPECT_EQ(StartUp().SettingsPath, ExecutableDirectory() + "\\velomir.INI");
+  std::string directory;
+  ASSERT_TRUE(ExecutableDirectory(directory).ok());
+  EXPECT_EQ(StartUp().SettingsPath, directory + "\\velomir.INI");
 }
 
 }  // namespace
