@@ -350,16 +350,19 @@ enum class Hindrance {
   kPermissions,
 };
 
+// In a forked child: gives up root's rights for those of "nobody"; false when that fails.
+bool DropRootRights() {
+  constexpr uid_t kNobody = 65534;
+  return geteuid() != 0 ||
+         (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0);
+}
+
 // Saves set-up settings in a child process; 0 when the save failed naming `path`, 1 when it
 // reported success, 2 when it named another path, 3 when the child could not be set up.
 int SaveInChild(const std::string& path, Hindrance hindrance) {
-  constexpr uid_t kNobody = 65534;
   return test::InChild(
       [&] {
-        if (hindrance == Hindrance::kPermissions && geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-          return 3;
-        }
+        if (hindrance == Hindrance::kPermissions && !DropRootRights()) return 3;
         Settings settings;
         settings.FirstRun = 0;
         const Status status = SaveSettings(path, settings, {"Ann", "Lee", "Board"});
@@ -383,6 +386,22 @@ TEST_F(SettingsTest, ReadOnlyDirectoryFailsAndLeavesTheOldFile) {
   EXPECT_EQ(SaveInChild(path_, Hindrance::kPermissions), 0) << kVerdicts;
   EXPECT_EQ(Visible(dir_.Read(kSettingsFileName)), Visible(kFirstCreated));
   EXPECT_EQ(dir_.List(), std::vector<std::string>{kSettingsFileName});
+}
+
+TEST_F(SettingsTest, FileWithoutReadPermissionFailsToLoad) {
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  test::WriteFile(path_, "[Files Setup]\r\nHello= 0\r\n");
+  ASSERT_EQ(chmod(path_.c_str(), 0200), 0);
+  const int verdict = test::InChild([&] {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+      return 3;
+    }
+    Settings settings;
+    const Status status = LoadSettings(path_, settings);
+    return status.ToString() == path_ + ": Permission denied" && settings.Hello == -1 ? 0 : 1;
+  });
+  EXPECT_EQ(verdict, 0) << "1: loaded otherwise, 3: child set-up";
 }
 
 TEST_F(SettingsTest, FileWithoutReadPermissionIsNotOverwritten) {
