@@ -3,7 +3,7 @@
 PRESET ?= default
 BUILD := build/$(PRESET)
 
-.PHONY: all setup build demo test bench clean setup-reliability asan-test fuzz lint
+.PHONY: all setup build demo test bench clean setup-reliability asan-test fuzz lint format-check
 .PHONY: setup-windows windows windows-test
 
 all: build
@@ -37,8 +37,14 @@ asan-test: setup-reliability
 fuzz: setup-reliability
 	./scripts/fuzz.sh $(FUZZ_SECONDS)
 
-lint: setup-reliability build
-	./scripts/lint.sh $(BUILD)
+# Both builds' compile commands: the Windows one brings the Windows-only sources and branches.
+lint: setup-reliability build windows
+	./scripts/lint.sh $(BUILD) build/windows
+
+# Every C++ file as the committed .clang-format lays it out; names those that differ.
+format-check:
+	./scripts/setup.sh clang-format-14
+	./scripts/format-check.sh
 
 # The 64-bit Windows program, cross-built with MinGW-w64 into build/windows; its tests, the
 # profile cross-check and a byte-for-byte comparison with the Linux build run under Wine.

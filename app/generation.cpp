@@ -18,11 +18,10 @@ Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated) {
   if (Status s = ScanUserFile(user_file, rules, today, state.LookaheadDays, matches); !s.ok()) {
     return s;
   }
-  if (Status s = CollectMatches(user_file, rules, matches); !s.ok()) return s;
   const AnsiPalette palette = BuildPalette();
   ScreenSet screens;
-  if (Status s = WriteScreenHeaders(state.settings, state.bbs, matches, palette, rules, today,
-                                    screens);
+  if (Status s =
+          WriteScreenHeaders(state.settings, state.bbs, matches, palette, rules, today, screens);
       !s.ok()) {
     return s;
   }

@@ -3,15 +3,25 @@
 #include <cstdio>
 
 #include "app/startup.h"
-#ifdef VELOMIRE_HAS_WINDOW
+#ifdef VELOMIRE_HAS_WIN32_WINDOW
+#include "windows/parent_console.h"
+#include "windows/setup_window.h"
+#elif defined(VELOMIRE_HAS_WINDOW)
 #include "app/window/window_loader.h"
 #endif
 
 int main(int argc, char** argv) {
   using namespace velomire;
   ProgramState state = StartUp();
-  if (HasUnattendedSwitch(CommandLineText(argc, argv))) return RunUnattended(state);
-#ifdef VELOMIRE_HAS_WINDOW
+  if (HasUnattendedSwitch(CommandLineText(argc, argv))) {
+#ifdef VELOMIRE_HAS_WIN32_WINDOW
+    UseParentConsoleForErrors();
+#endif
+    return RunUnattended(state);
+  }
+#ifdef VELOMIRE_HAS_WIN32_WINDOW
+  return RunSetupWindow(state);
+#elif defined(VELOMIRE_HAS_WINDOW)
   return RunSetupWindow(state, argc, argv);
 #else
   std::fprintf(stderr, "velomire: the setup window is not available in this build; use /W\n");

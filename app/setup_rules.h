@@ -63,9 +63,21 @@ class SetupWindowRules {
   void OnFieldFocus(Field field);
 
  private:
+  void ShowVersionInCaption();
+  // Sets the box and runs its click behaviour, as a change by the sysop would.
+  void ChangeBox(Box box, bool checked);
+  void CopyScreenPaths();
+  void CopyFields();
+  // SaveProgramSettings; a failure is shown. Returns whether the settings were saved.
+  bool SaveSettingsOrTell();
+  void EndProgram();
+  void Tell(const std::string& text, MessageKind kind = MessageKind::kPlain);
+
   ProgramState& state_;
   SetupView& view_;
   WindowHost& host_;
+  // Set once the program is ending, so that the close that follows saves nothing again.
+  bool ending_ = false;
 };
 
 }  // namespace velomire

@@ -69,10 +69,7 @@ UserFiles& Files() {
 double ScanAndCollectOnce(const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
   MatchList matches;
-  if (!ScanUserFile(path, PathRules(), kToday, kWeek, matches).ok() ||
-      !CollectMatches(path, PathRules(), matches).ok()) {
-    std::abort();
-  }
+  if (!ScanUserFile(path, PathRules(), kToday, kWeek, matches).ok()) std::abort();
   benchmark::DoNotOptimize(matches.data());
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -82,8 +79,8 @@ double PlainReadOnce(const std::string& path) {
   static std::vector<char> block(kBlockBytes);
   InputFile file;
   if (!file.Open(PathRules(), path).ok()) std::abort();
-  Status status;
-  while (file.Read(block.data(), block.size(), status) == block.size()) {
+  size_t count = 0;
+  while (file.Read(block.data(), block.size(), count).ok() && count == block.size()) {
   }
   benchmark::DoNotOptimize(block.data());
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1,11 +1,10 @@
-// A file opened for reading through the path rules: sequential reads in blocks, reads at an
-// offset, and the file's length. Opening fails for a missing file, for no access and for a
-// directory, with the system's reason.
+// A regular file opened for reading through the path rules: sequential reads in blocks and the
+// file's length. Anything but a regular file (a directory, a FIFO, a device) is refused before it
+// is opened for reading, so that no open or read can block or run on without end.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -21,22 +20,26 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // Opens the file that `path` names under `rules`. `missing` is set when the failure is that
-  // the file (or a directory on its way) does not exist.
-  Status Open(const PathRules& rules, std::string_view path, bool* missing = nullptr);
+  // Opens the file that `path` names under `rules`; failures name `path`. A file that does not
+  // exist (nor a directory on its way) gives a status with IsNotFound().
+  Status Open(const PathRules& rules, std::string_view path);
+  // Opens the file at the system path `system_path`; failures name `shown_path`.
+  Status OpenSystemPath(const std::string& system_path, std::string_view shown_path);
 
-  // Reads up to `size` bytes at the current position; returns how many were read, fewer only at
-  // the end of the file. A read error is returned in `status`.
-  size_t Read(char* buffer, size_t size, Status& status);
-  // Reads up to `size` bytes starting at byte `offset`.
-  size_t ReadAt(std::uint64_t offset, char* buffer, size_t size, Status& status);
-  // The length of the file in bytes.
+  // Reads up to `size` bytes at the current position and sets `count` to how many were read:
+  // fewer than `size` only at the end of the file.
+  Status Read(char* buffer, size_t size, size_t& count);
+  // The length of the file in bytes, as it is now.
   Status Size(std::uint64_t& size) const;
 
   const std::string& shown_path() const { return shown_path_; }
+  // The open file's descriptor, -1 when none is open; for reading it through a mapping.
+  int descriptor() const { return descriptor_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  void Close();
+
+  int descriptor_ = -1;
   std::string shown_path_;
 };
 

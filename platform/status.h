@@ -1,6 +1,7 @@
-// The outcome of an operation that touches files: either ok, or the file that failed and the
-// system's reason. Operations return it instead of throwing; callers turn it into an exit status
-// or a message box.
+// The outcome of an operation that touches files: ok, or the file that failed and the system's
+// reason. A file that does not exist is its own kind of failure, since for some files (the user
+// file, the settings file) that is a normal state. Operations return it instead of throwing;
+// callers turn it into an exit status or a message box.
 #pragma once
 
 #include <string>
@@ -12,17 +13,24 @@ class [[nodiscard]] Status {
   Status() = default;
 
   static Status Error(std::string path, std::string reason);
-  // The reason is the system's text for the error number.
+  // The reason is the system's text for the error number. ENOENT, and ENOTDIR (a file where a
+  // directory of the path should be), give a not-found status.
   static Status FromErrno(std::string path, int error_number);
 
-  bool ok() const { return !failed_; }
+  bool ok() const { return code_ == Code::kOk; }
+  // The file, or a directory on its way, does not exist.
+  bool IsNotFound() const { return code_ == Code::kNotFound; }
   const std::string& path() const { return path_; }
   const std::string& reason() const { return reason_; }
   // "path: reason", the form shown to the sysop.
   std::string ToString() const;
 
  private:
-  bool failed_ = false;
+  enum class Code { kOk, kNotFound, kError };
+
+  Status(Code code, std::string path, std::string reason);
+
+  Code code_ = Code::kOk;
   std::string path_;
   std::string reason_;
 };

@@ -77,12 +77,11 @@ Status ReadBbsInfo(std::string_view dat_file, const PathRules& rules, BbsInfo& i
   if (Status opened = file.Open(rules, dat_file); !opened.ok()) return opened;
   LineSplitter lines(info);
   std::vector<char> block(kBlockSize);
-  Status status;
   for (;;) {
-    const size_t count = file.Read(block.data(), block.size(), status);
-    if (!status.ok()) {
+    size_t count = 0;
+    if (Status read = file.Read(block.data(), block.size(), count); !read.ok()) {
       info = {};
-      return status;
+      return read;
     }
     if (!lines.Take(std::string_view(block.data(), count)) || count < block.size()) break;
   }

@@ -19,8 +19,9 @@ struct BbsInfo {
 
 // Replaces all four values of `info` from the file `dat_file`. Lines end in CR LF, LF or CR; at
 // most 150 lines are read, and lines the file lacks give empty values. A kept line is cut after
-// 32 KiB, so that a damaged file cannot fill the memory. A file that cannot be opened or read
-// leaves `info` empty and fails.
+// 32 KiB, so that a damaged file cannot fill the memory. A file that cannot be opened or read,
+// or that is not a regular file (a FIFO, a device such as /dev/zero), leaves `info` empty and
+// fails.
 Status ReadBbsInfo(std::string_view dat_file, const PathRules& rules, BbsInfo& info);
 
 }  // namespace velomire

@@ -1,7 +1,7 @@
 #include "screens/birthdays.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/input_file.h"
@@ -10,10 +10,9 @@
 namespace velomire {
 namespace {
 
-// Records per read: large enough that the scan runs at the speed of a plain sequential read.
-constexpr size_t kRecordsPerBlock = 512;
-// CollectMatches reads a record only up to the end of its birth date.
-constexpr size_t kCollectedBytes = kBirthDateOffset + kBirthDateWidth;
+// Records per chunk of the user file: about 1 MiB, enough that mapping it costs little per record,
+// small enough that the run's memory stays near that of a program that reads nothing.
+constexpr size_t kRecordsPerChunk = 762;
 
 // The month and day that a birth date "mm-dd-yy" names, as the numbers its characters 1-2 and
 // 4-5 begin with. A field shorter than eight bytes gives what it holds.
@@ -60,10 +59,39 @@ bool FallsInWindow(std::string_view birth_date, const std::vector<Date>& window)
                      [&](Date day) { return FallsOn(birthday, day); });
 }
 
-// The bytes a short read left unfilled read as blanks: a counted trailing partial record holds
-// blanks beyond the file's end.
-void BlankAfter(char* buffer, size_t count, size_t size) {
-  std::memset(buffer + count, ' ', size - count);
+// The two stages for one record: select it by its birth date, then take its name and birth
+// date into the match list.
+void ScanRecord(std::string_view record, std::uint64_t number, const std::vector<Date>& window,
+                MatchList& matches) {
+  if (!FallsInWindow(record.substr(kBirthDateOffset, kBirthDateWidth), window)) return;
+  matches.push_back(Match{number, std::string(record.substr(kUserNameOffset, kUserNameWidth)),
+                          std::string(record.substr(kBirthDateOffset, kBirthDateWidth))});
+}
+
+// A counted trailing partial record reads as blanks where the file lacks its bytes.
+std::string PaddedRecord(std::string_view part) {
+  std::string record(part);
+  record.resize(kUserRecordSize, ' ');
+  return record;
+}
+
+Status ScanRecords(InputFile& file, std::uint64_t size, const std::vector<Date>& window,
+                   MappedReader::Way way, MatchList& matches) {
+  const std::uint64_t record_count = CountUserRecords(size);
+  MappedReader reader(file, size, kRecordsPerChunk * kUserRecordSize, way);
+  std::uint64_t number = 0;
+  for (;;) {
+    std::string_view chunk;
+    if (Status read = reader.Next(chunk); !read.ok()) return read;
+    if (chunk.empty()) return Status();
+    for (; chunk.size() >= kUserRecordSize; chunk.remove_prefix(kUserRecordSize)) {
+      ScanRecord(chunk.substr(0, kUserRecordSize), ++number, window, matches);
+    }
+    // Chunks hold whole records, so only the last can end in a part of one.
+    if (!chunk.empty() && number < record_count) {
+      ScanRecord(PaddedRecord(chunk), ++number, window, matches);
+    }
+  }
 }
 
 }  // namespace
@@ -78,55 +106,19 @@ bool BirthdayFallsOn(std::string_view birth_date, Date day) {
 }
 
 Status ScanUserFile(std::string_view user_file_path, const PathRules& rules, Date today,
-                    int lookahead_days, MatchList& matches) {
+                    int lookahead_days, MatchList& matches, MappedReader::Way way) {
   matches.clear();
   if (user_file_path.empty()) return Status();
   InputFile file;
-  bool missing = false;
-  if (Status opened = file.Open(rules, user_file_path, &missing); !opened.ok()) {
-    return missing ? Status() : opened;
+  if (Status opened = file.Open(rules, user_file_path); !opened.ok()) {
+    return opened.IsNotFound() ? Status() : opened;
   }
   std::uint64_t size = 0;
   if (Status sized = file.Size(size); !sized.ok()) return sized;
-  const std::uint64_t record_count = CountUserRecords(size);
-  const std::vector<Date> window = WindowDays(today, lookahead_days);
-  std::vector<char> block(kRecordsPerBlock * kUserRecordSize);
-  for (std::uint64_t first = 1; first <= record_count; first += kRecordsPerBlock) {
-    const size_t records =
-        static_cast<size_t>(std::min<std::uint64_t>(kRecordsPerBlock, record_count - first + 1));
-    Status status;
-    const size_t wanted = records * kUserRecordSize;
-    const size_t count = file.Read(block.data(), wanted, status);
-    if (!status.ok()) {
-      matches.clear();
-      return status;
-    }
-    BlankAfter(block.data(), count, wanted);
-    for (size_t i = 0; i < records; ++i) {
-      const char* record = block.data() + i * kUserRecordSize;
-      if (FallsInWindow(std::string_view(record + kBirthDateOffset, kBirthDateWidth), window)) {
-        matches.push_back(Match{first + i, {}, {}});
-      }
-    }
-  }
-  return Status();
-}
-
-Status CollectMatches(std::string_view user_file_path, const PathRules& rules, MatchList& matches) {
-  if (matches.empty()) return Status();
-  InputFile file;
-  if (Status opened = file.Open(rules, user_file_path); !opened.ok()) return opened;
-  char record[kCollectedBytes];
-  for (Match& match : matches) {
-    Status status;
-    const size_t count =
-        file.ReadAt((match.record - 1) * kUserRecordSize, record, sizeof record, status);
-    if (!status.ok()) return status;
-    BlankAfter(record, count, sizeof record);
-    match.UserName.assign(record + kUserNameOffset, kUserNameWidth);
-    match.BirthDate.assign(record + kBirthDateOffset, kBirthDateWidth);
-  }
-  return Status();
+  const Status scanned = ScanRecords(file, size, WindowDays(today, lookahead_days), way, matches);
+  // Matches taken from a file that failed under the scan are not to be trusted.
+  if (!scanned.ok()) matches.clear();
+  return scanned;
 }
 
 }  // namespace velomire

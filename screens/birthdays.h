@@ -1,6 +1,6 @@
-// The user file and the birthday selection. The user file holds fixed 1375-byte records; the scan
-// keeps the record numbers of the users whose birthday falls on today or one of the next days,
-// and the collection then fetches their names and birth dates by record number.
+// The user file and the birthday selection. The user file holds fixed 1375-byte records; one pass
+// over it selects the users whose birthday falls on today or one of the next days, taking each
+// one's name and birth date from the record it is looking at.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/date.h"
+#include "platform/mapped_reader.h"
 #include "platform/paths.h"
 #include "platform/status.h"
 
@@ -37,14 +38,13 @@ std::uint64_t CountUserRecords(std::uint64_t file_size);
 // part). Month and day are the numbers that characters 1-2 and 4-5 begin with.
 bool BirthdayFallsOn(std::string_view birth_date, Date day);
 
-// Fills `matches` with the record numbers of the users whose birthday falls on one of the
-// `lookahead_days` days from `today`. A user file that does not exist (or an empty path) holds no
-// records; one that exists but cannot be opened or read fails and leaves `matches` empty.
+// Fills `matches` with the users whose birthday falls on one of the `lookahead_days` days from
+// `today`, in user-file order, each with its record number, name and birth date. A user file that
+// does not exist (or an empty path) holds no records. One that cannot be opened or read, that is
+// not a regular file, or that becomes shorter while it is read, fails and leaves `matches` empty;
+// one that grows is read as it was when the scan began. `way` says how its bytes are read.
 Status ScanUserFile(std::string_view user_file_path, const PathRules& rules, Date today,
-                    int lookahead_days, MatchList& matches);
-
-// Fills in each match's name and birth date from its record; opens nothing when `matches` is
-// empty.
-Status CollectMatches(std::string_view user_file_path, const PathRules& rules, MatchList& matches);
+                    int lookahead_days, MatchList& matches,
+                    MappedReader::Way way = MappedReader::Way::kMapped);
 
 }  // namespace velomire

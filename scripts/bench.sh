@@ -33,7 +33,7 @@ seconds() {
 declare -A elapsed rss read
 for size in "${sizes[@]}"; do
   bbs=$work/$size
-  "$build/tests/reliability/velomire_make_bbs" "$bbs" "$size"
+  "$build/demo/velomire_make_bbs" "$bbs" "$size"
   cp "$build/app/velomire" "$bbs/velomire"
   users=$bbs/bbs/users.dat
   cat "$users" >/dev/null  # warm the cache

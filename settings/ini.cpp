@@ -4,7 +4,6 @@
 
 #include "platform/atomic_file.h"
 #include "platform/input_file.h"
-#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace velomire {
@@ -202,20 +201,16 @@ std::string IniDocument::Serialize() const {
 
 Status ReadIniFile(const std::string& path, IniDocument& document) {
   InputFile file;
-  bool missing = false;
-  if (Status opened = file.Open(PathRules(), path, &missing); !opened.ok()) {
-    if (!missing) return opened;
+  if (Status opened = file.OpenSystemPath(path, path); !opened.ok()) {
+    if (!opened.IsNotFound()) return opened;
     document = IniDocument();
     return Status();
   }
   std::string bytes;
   std::string block(1 << 16, '\0');
-  Status status;
-  for (;;) {
-    const size_t count = file.Read(block.data(), block.size(), status);
-    if (!status.ok()) return status;
+  for (size_t count = block.size(); count == block.size();) {
+    if (Status read = file.Read(block.data(), block.size(), count); !read.ok()) return read;
     bytes.append(block, 0, count);
-    if (count < block.size()) break;
   }
   IniDocument parsed = IniDocument::Parse(bytes);
   if (!parsed.problem().empty()) return Status::Error(path, parsed.problem());

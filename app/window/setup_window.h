@@ -1,14 +1,17 @@
-// The setup window `stats`: the path of the BBS configuration file, the switch and path of each
-// screen, the buttons "OK", "Cancel" and "Test", and the File and Help menus. Creating it runs
-// its load step; everything it shows or ends goes through the WindowHost it is given.
+// The setup window `stats` in Qt: the path of the BBS configuration file, the switch and path of
+// each screen, the buttons "OK", "Cancel" and "Test", and the File and Help menus. It only shows
+// what its SetupWindowRules set and reports what the sysop does to them; creating it runs their
+// load step.
 #pragma once
 
 #include <QLineEdit>
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "app/program_state.h"
+#include "app/setup_rules.h"
 #include "app/window_host.h"
 
 class QAction;
@@ -17,33 +20,40 @@ class QPushButton;
 
 namespace velomire {
 
-inline constexpr char kApplicationTitle[] = "Velomire";
-
-// A one-line path field that selects its first 100 characters whenever it receives the focus.
+// A one-line path field that reports whenever it receives the focus.
 class PathField : public QLineEdit {
  public:
-  explicit PathField(QWidget* parent);
+  PathField(QWidget* parent, std::function<void()> on_focus);
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  std::function<void()> on_focus_;
 };
 
-class SetupWindow : public QMainWindow {
+class SetupWindow : public QMainWindow, public SetupView {
  public:
-  enum Button { kOk = 0, kCancel = 1, kTest = 2 };
-
   // `state` and `host` must outlive the window.
   SetupWindow(ProgramState& state, WindowHost& host);
 
-  PathField* txtdatfile() const { return txtdatfile_; }
-  PathField* txthelloscreen() const { return txthelloscreen_; }
-  PathField* txtbltscreen() const { return txtbltscreen_; }
-  QCheckBox* chkhello() const { return chkhello_; }
-  QCheckBox* chkblt() const { return chkblt_; }
-  QPushButton* Command3D1(int index) const { return Command3D1_[index]; }
+  PathField* txtdatfile() const { return FieldAt(Field::kDatFile); }
+  PathField* txthelloscreen() const { return FieldAt(Field::kHelloScreen); }
+  PathField* txtbltscreen() const { return FieldAt(Field::kBulletinScreen); }
+  QCheckBox* chkhello() const { return BoxAt(Box::kHello); }
+  QCheckBox* chkblt() const { return BoxAt(Box::kBulletin); }
+  QPushButton* Command3D1(int index) const;
   QAction* mnuexit() const { return mnuexit_; }
   QAction* mnuabout() const { return mnuabout_; }
   QWidget* client_area() const { return centralWidget(); }
+
+  std::string FieldText(Field field) const override;
+  void SetFieldText(Field field, const std::string& text) override;
+  void EnableField(Field field, bool enabled) override;
+  void SelectInField(Field field, int start, int length) override;
+  bool BoxChecked(Box box) const override;
+  void SetBoxChecked(Box box, bool checked) override;
+  void SetCaption(const std::string& caption) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -51,33 +61,12 @@ class SetupWindow : public QMainWindow {
  private:
   void BuildControls();
   void BuildMenus();
-  void LoadSetupWindow();
-  void ShowVersionInCaption();
+  PathField* FieldAt(Field field) const;
+  QCheckBox* BoxAt(Box box) const;
 
-  bool CheckDatFile();
-  void Command3D1Click(int index);
-  void ClickOk();
-  void ClickTest();
-  void MnuExitClick();
-  void MnuAboutClick();
-
-  void CopyScreenPaths();
-  void CopyFields();
-  // SaveProgramSettings; a failure is shown. Returns whether the settings were saved.
-  bool SaveSettingsOrTell();
-  void EndProgram();
-  void Tell(const std::string& text, MessageKind kind = MessageKind::kPlain);
-
-  ProgramState& state_;
-  WindowHost& host_;
-  // Set once the program is ending, so that the close that follows saves nothing again.
-  bool ending_ = false;
-
-  PathField* txtdatfile_ = nullptr;
-  PathField* txthelloscreen_ = nullptr;
-  PathField* txtbltscreen_ = nullptr;
-  QCheckBox* chkhello_ = nullptr;
-  QCheckBox* chkblt_ = nullptr;
+  SetupWindowRules rules_;
+  std::array<PathField*, 3> fields_{};
+  std::array<QCheckBox*, 2> boxes_{};
   std::array<QPushButton*, 3> Command3D1_{};
   QAction* mnuexit_ = nullptr;
   QAction* mnuabout_ = nullptr;

@@ -15,13 +15,19 @@
 #endif
 
 // Shows the setup window for `state`, whose settings and palette are loaded, and runs its event
-// loop. Returns the process's exit status.
+// loop. Returns the process's exit status; kNoDisplayExitStatus, after kNoDisplayLine, when Qt's
+// platform plugin cannot start.
 extern "C" VELOMIRE_WINDOW_API int VelomireRunSetupWindow(velomire::ProgramState* state, int argc,
                                                           char** argv);
 
 namespace velomire {
 
 inline constexpr char kSetupWindowEntryName[] = "VelomireRunSetupWindow";
+
+// The exit status and the one line of a start without a display to show the window on.
+inline constexpr int kNoDisplayExitStatus = 4;
+inline constexpr char kNoDisplayLine[] =
+    "velomire: the setup window needs a display; /W writes the screens without one\n";
 using SetupWindowEntry = int (*)(ProgramState*, int, char**);
 
 }  // namespace velomire

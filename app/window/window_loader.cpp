@@ -18,13 +18,32 @@ int RunSetupWindow(ProgramState& state, int argc, char** argv) {
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/process.h"
 
 namespace velomire {
+namespace {
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// A platform chosen through QT_QPA_PLATFORM (offscreen, a frame buffer, VNC) is left to Qt to
+// try; otherwise the window needs an X11 or a Wayland display.
+bool HasDisplay() {
+  return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
+}  // namespace
 
 int RunSetupWindow(ProgramState& state, int argc, char** argv) {
+  if (!HasDisplay()) {
+    std::fputs(kNoDisplayLine, stderr);
+    return kNoDisplayExitStatus;
+  }
   std::string directory;
   // A directory that cannot be named fails here and the library is searched for by name below.
   static_cast<void>(ExecutableDirectory(directory));

@@ -1,11 +1,18 @@
-// InputFile on real files: which open failures count as a missing file, reads in blocks and at
-// offsets, and a file that failed to open refusing reads instead of crashing.
+// InputFile on real files: which open failures count as a file that is not found, the refusal of
+// anything but a regular file without blocking (a FIFO with no writer, /dev/zero), reads in
+// blocks, and a file that failed to open refusing reads instead of crashing.
 #include "platform/input_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "tests/support/test_support.h"
 
@@ -14,31 +21,73 @@ namespace {
 
 using test::TempDir;
 
-TEST(InputFileTest, OpenTellsAMissingFileFromOtherFailures) {
+TEST(InputFileTest, OpenTellsAFileNotFoundFromOtherFailures) {
   TempDir dir;
   dir.Write("file", "x");
   std::filesystem::create_directory(dir.At("dir"));
   const struct {
     std::string path;
-    bool missing;
+    bool not_found;
+    const char* reason;  // nullptr: the system's text, not looked at
   } cases[] = {
-      {dir.At("absent"), true},     {dir.At("absent/file"), true},
-      {dir.At("file/below"), true}, {dir.At("dir"), false},
-#ifndef _WIN32  // on Windows a drive letter is the system's own
-      {"q:\\unmapped", false},
+      {dir.At("absent"), true, nullptr},     {dir.At("absent/file"), true, nullptr},
+      {dir.At("file/below"), true, nullptr}, {dir.At("dir"), false, nullptr},
+#ifndef _WIN32  // on Windows a drive letter is the system's own, and there are no FIFOs
+      {"q:\\unmapped", false, nullptr},      {"/dev/zero", false, "Not a regular file"},
 #endif
   };
   for (const auto& c : cases) {
     InputFile file;
-    bool missing = !c.missing;
-    const Status status = file.Open(PathRules(), c.path, &missing);
+    const Status status = file.Open(PathRules(), c.path);
     EXPECT_FALSE(status.ok()) << c.path;
+    EXPECT_EQ(status.IsNotFound(), c.not_found) << c.path;
     EXPECT_EQ(status.path(), c.path);
-    EXPECT_EQ(missing, c.missing) << c.path;
+    if (c.reason != nullptr) {
+      EXPECT_EQ(status.reason(), c.reason) << c.path;
+    }
+    EXPECT_EQ(file.descriptor(), -1) << c.path;
   }
 }
 
-TEST(InputFileTest, ReadsInBlocksAndAtOffsets) {
+#ifndef _WIN32
+// A FIFO with no writer would hold a blocking open for ever, and one with a writer would be read
+// as long as the writer likes; both are refused at once. The child ends itself if it blocks.
+TEST(InputFileTest, FifoIsRefusedWithoutBlocking) {
+  TempDir dir;
+  const std::string fifo = dir.At("users.dat");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int refused = test::InChild([&] {
+    alarm(10);
+    InputFile file;
+    const Status status = file.Open(PathRules(), fifo);
+    return status.reason() == "Not a regular file" ? 0 : 1;
+  });
+  EXPECT_EQ(refused, 0);
+}
+
+// A user file the run may not read is an error to report, never a BBS without users.
+TEST(InputFileTest, FileWithoutReadPermissionIsNotANotFound) {
+  TempDir dir;
+  const std::string path = dir.Write("users.dat", "x");
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const int result = test::InChild([&] {
+    // Root reads any file, so the child drops to nobody first.
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      return 2;
+    }
+    InputFile file;
+    const Status status = file.Open(PathRules(), path);
+    return !status.ok() && !status.IsNotFound() ? 0 : 1;
+  });
+  if (result == 2) GTEST_SKIP() << "cannot become an unprivileged user";
+  EXPECT_EQ(result, 0);
+}
+#endif  // _WIN32
+
+TEST(InputFileTest, ReadsInBlocksUntilTheEnd) {
   TempDir dir;
   const std::string path = dir.Write("file", "0123456789");
   InputFile file;
@@ -47,16 +96,13 @@ TEST(InputFileTest, ReadsInBlocksAndAtOffsets) {
   ASSERT_TRUE(file.Size(size).ok());
   EXPECT_EQ(size, 10u);
   char buffer[8];
-  Status status;
-  EXPECT_EQ(file.Read(buffer, 8, status), 8u);
-  EXPECT_EQ(std::string(buffer, 8), "01234567");
-  EXPECT_EQ(file.Read(buffer, 8, status), 2u);
-  EXPECT_EQ(std::string(buffer, 2), "89");
-  EXPECT_EQ(file.Read(buffer, 8, status), 0u);
-  EXPECT_EQ(file.ReadAt(3, buffer, 4, status), 4u);
-  EXPECT_EQ(std::string(buffer, 4), "3456");
-  EXPECT_EQ(file.ReadAt(20, buffer, 4, status), 0u);
-  EXPECT_TRUE(status.ok());
+  size_t count = 0;
+  ASSERT_TRUE(file.Read(buffer, 8, count).ok());
+  EXPECT_EQ(std::string(buffer, count), "01234567");
+  ASSERT_TRUE(file.Read(buffer, 8, count).ok());
+  EXPECT_EQ(std::string(buffer, count), "89");
+  ASSERT_TRUE(file.Read(buffer, 8, count).ok());
+  EXPECT_EQ(count, 0u);
 }
 
 TEST(InputFileTest, FileThatFailedToOpenRefusesReads) {
@@ -64,12 +110,9 @@ TEST(InputFileTest, FileThatFailedToOpenRefusesReads) {
   InputFile file;
   ASSERT_FALSE(file.Open(PathRules(), dir.path()).ok());
   char buffer[4];
-  Status status;
-  EXPECT_EQ(file.Read(buffer, sizeof buffer, status), 0u);
-  EXPECT_FALSE(status.ok());
-  Status at_offset;
-  EXPECT_EQ(file.ReadAt(0, buffer, sizeof buffer, at_offset), 0u);
-  EXPECT_FALSE(at_offset.ok());
+  size_t count = 1;
+  EXPECT_FALSE(file.Read(buffer, sizeof buffer, count).ok());
+  EXPECT_EQ(count, 0u);
   std::uint64_t size = 0;
   EXPECT_FALSE(file.Size(size).ok());
 }
@@ -78,11 +121,12 @@ TEST(InputFileTest, ReopeningReadsTheNewFile) {
   TempDir dir;
   InputFile file;
   ASSERT_TRUE(file.Open(PathRules(), dir.Write("a", "first")).ok());
-  ASSERT_TRUE(file.Open(PathRules(), dir.Write("b", "second")).ok());
+  ASSERT_TRUE(file.OpenSystemPath(dir.Write("b", "second"), "c:\\b").ok());
   char buffer[16];
-  Status status;
-  EXPECT_EQ(std::string(buffer, file.Read(buffer, sizeof buffer, status)), "second");
-  EXPECT_EQ(file.shown_path(), dir.At("b"));
+  size_t count = 0;
+  ASSERT_TRUE(file.Read(buffer, sizeof buffer, count).ok());
+  EXPECT_EQ(std::string(buffer, count), "second");
+  EXPECT_EQ(file.shown_path(), "c:\\b");
 }
 
 }  // namespace

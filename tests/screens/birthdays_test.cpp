@@ -1,14 +1,22 @@
 // The user file and the birthday selection on real user files: record counting with rounding,
-// the window across months, years and leap days, block boundaries, record numbers past the
-// 16-bit range, and what a missing or unreadable user file gives.
+// the window across months, years and leap days, chunk boundaries, record numbers past the
+// 16-bit range, mapped and read, and what a missing, unreadable or shrinking user file gives.
 #include "screens/birthdays.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "demo/bbs_fixture.h"
 #include "tests/support/test_support.h"
@@ -20,6 +28,7 @@ namespace fs = std::filesystem;
 using test::TempDir;
 
 constexpr int kWeek = 7;
+constexpr MappedReader::Way kWays[] = {MappedReader::Way::kMapped, MappedReader::Way::kRead};
 
 std::vector<std::uint64_t> RecordNumbers(const MatchList& matches) {
   std::vector<std::uint64_t> numbers;
@@ -125,8 +134,6 @@ TEST_F(UserFileTest, MatchesComeInFileOrderWithNamesAndDatesAsStored) {
   matches_.push_back(Match{99, "stale", "stale"});
   ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_).ok());
   EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{1, 3, 4, 5}));
-  EXPECT_TRUE(matches_[0].UserName.empty());
-  ASSERT_TRUE(CollectMatches(users, PathRules(), matches_).ok());
   EXPECT_EQ(matches_[0].UserName, "FIRST                    ");
   EXPECT_EQ(matches_[0].BirthDate, "06-12-70");
   EXPECT_EQ(matches_[1].UserName, "SECOND                   ");
@@ -136,25 +143,31 @@ TEST_F(UserFileTest, MatchesComeInFileOrderWithNamesAndDatesAsStored) {
   EXPECT_EQ(matches_[3].BirthDate, " 6-16-00");
 }
 
+// The bytes a counted partial record lacks read as blanks, whichever way the file is read.
 TEST_F(UserFileTest, TrailingPartialRecordCountsFrom688Bytes) {
   const std::string whole = fixture::UserRecord("WHOLE", "06-12-70");
   const std::string partial = fixture::UserRecord("PARTIAL", "06-12-70");
   const std::string users = dir_.At("users.dat");
+  for (const MappedReader::Way way : kWays) {
+    test::WriteFile(users, whole + partial.substr(0, 688));
+    ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_, way).ok());
+    EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(matches_[1].UserName, "PARTIAL                  ");
 
-  test::WriteFile(users, whole + partial.substr(0, 688));
-  ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_).ok());
-  EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{1, 2}));
-  ASSERT_TRUE(CollectMatches(users, PathRules(), matches_).ok());
-  EXPECT_EQ(matches_[1].UserName, "PARTIAL                  ");
+    test::WriteFile(users, whole.substr(0, 100) + "06-12-70");
+    ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_, way).ok());
+    EXPECT_TRUE(matches_.empty());
 
-  test::WriteFile(users, whole + partial.substr(0, 687));
-  ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_).ok());
-  EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{1}));
+    test::WriteFile(users, whole + partial.substr(0, 687));
+    ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_, way).ok());
+    EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{1}));
+  }
 }
 
-// Matches on both sides of the scan's block boundaries, and record numbers past 32767.
-TEST_F(UserFileTest, EveryRecordIsConsideredAcrossBlocksAndPast32767) {
-  const std::vector<std::uint64_t> wanted = {1, 511, 512, 513, 1024, 1025, 32767, 32768, 32770};
+// Matches on both sides of the boundaries of the scan's chunks, and record numbers past 32767,
+// mapped and read.
+TEST_F(UserFileTest, EveryRecordIsConsideredAcrossChunksAndPast32767) {
+  const std::vector<std::uint64_t> wanted = {1, 761, 762, 763, 1524, 1525, 32767, 32768, 32770};
   const std::string nobody = fixture::UserRecord("NOBODY", "01-01-70");
   const std::string someone = fixture::UserRecord("SOMEONE", "06-13-70");
   std::string bytes;
@@ -165,10 +178,11 @@ TEST_F(UserFileTest, EveryRecordIsConsideredAcrossBlocksAndPast32767) {
     bytes += match ? someone : nobody;
   }
   const std::string users = dir_.Write("users.dat", bytes);
-  ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_).ok());
-  EXPECT_EQ(RecordNumbers(matches_), wanted);
-  ASSERT_TRUE(CollectMatches(users, PathRules(), matches_).ok());
-  EXPECT_EQ(matches_.back().UserName, "SOMEONE                  ");
+  for (const MappedReader::Way way : kWays) {
+    ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_, way).ok());
+    EXPECT_EQ(RecordNumbers(matches_), wanted);
+    EXPECT_EQ(matches_.back().UserName, "SOMEONE                  ");
+  }
 }
 
 TEST_F(UserFileTest, EmptyOrMissingUserFileHoldsNoRecords) {
@@ -181,22 +195,72 @@ TEST_F(UserFileTest, EmptyOrMissingUserFileHoldsNoRecords) {
     EXPECT_TRUE(ScanUserFile(path, PathRules(), today_, kWeek, matches_).ok()) << path;
     EXPECT_TRUE(matches_.empty()) << path;
   }
-  // With nothing to collect the file is not opened, so even a missing one is fine.
-  EXPECT_TRUE(CollectMatches(dir_.At("missing.dat"), PathRules(), matches_).ok());
 }
 
+// A user file that exists but cannot be read is an error, never a BBS without users.
 TEST_F(UserFileTest, UnreadableUserFileFails) {
   fs::create_directory(dir_.At("users.dat"));
-  matches_ = {Match{1, "stale", "stale"}};
-  const Status scanned = ScanUserFile(dir_.At("users.dat"), PathRules(), today_, kWeek, matches_);
-  EXPECT_FALSE(scanned.ok());
-  EXPECT_EQ(scanned.path(), dir_.At("users.dat"));
-  EXPECT_TRUE(matches_.empty());
-
-  matches_ = {Match{1, {}, {}}};
-  EXPECT_FALSE(CollectMatches(dir_.At("users.dat"), PathRules(), matches_).ok());
-  EXPECT_FALSE(CollectMatches(dir_.At("missing.dat"), PathRules(), matches_).ok());
+  std::vector<std::string> paths = {dir_.At("users.dat")};
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo(dir_.At("fifo.dat").c_str(), 0600), 0);
+  paths.push_back(dir_.At("fifo.dat"));
+#endif
+  for (const std::string& path : paths) {
+    matches_ = {Match{1, "stale", "stale"}};
+    const Status scanned = ScanUserFile(path, PathRules(), today_, kWeek, matches_);
+    EXPECT_FALSE(scanned.ok()) << path;
+    EXPECT_EQ(scanned.path(), path);
+    EXPECT_TRUE(matches_.empty()) << path;
+  }
 }
+
+#ifndef _WIN32  // Windows refuses to cut a file shorter while it is mapped
+// Whether this process has a mapping of the file `path`.
+bool Mapped(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.size() >= path.size() &&
+        line.compare(line.size() - path.size(), path.npos, path) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Another thread cuts the user file to half once the scan has mapped a part of it: the scan
+// either finished first with every match, or fails; it never gives the matches of the part that
+// was left.
+TEST_F(UserFileTest, UserFileCutShorterDuringTheScanFails) {
+  constexpr std::uint64_t kRecords = 20000;
+  const std::string nobody = fixture::UserRecord("NOBODY", "01-01-70");
+  const std::string someone = fixture::UserRecord("SOMEONE", "06-13-70");
+  std::string bytes;
+  for (std::uint64_t record = 0; record < kRecords; ++record) {
+    bytes += record % 100 == 0 ? someone : nobody;
+  }
+  const std::string users = dir_.At("users.dat");
+  int failed = 0;
+  for (int run = 0; run < 4; ++run) {
+    test::WriteFile(users, bytes);
+    std::thread cutter([&] {
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!Mapped(users) && std::chrono::steady_clock::now() < give_up) {
+      }
+      ASSERT_EQ(truncate(users.c_str(), static_cast<off_t>(bytes.size() / 2)), 0);
+    });
+    const Status scanned = ScanUserFile(users, PathRules(), today_, kWeek, matches_);
+    cutter.join();
+    if (scanned.ok()) {
+      EXPECT_EQ(matches_.size(), kRecords / 100);
+    } else {
+      ++failed;
+      EXPECT_EQ(scanned.reason(), "The file became shorter while it was read");
+      EXPECT_TRUE(matches_.empty());
+    }
+  }
+  RecordProperty("scans_the_cut_came_during", failed);
+}
+#endif  // _WIN32
 
 #ifndef _WIN32  // on Windows a drive letter is the system's own
 TEST_F(UserFileTest, UnmappedDriveFails) {

@@ -111,7 +111,6 @@ TEST_F(ScreenWriterTest, WorkedExampleByteForByte) {
   ASSERT_TRUE(ReadBbsInfo(dat, PathRules(), bbs_).ok());
   MatchList matches;
   ASSERT_TRUE(ScanUserFile(bbs_.UserFilePath, PathRules(), kJune10th1996, kWeek, matches).ok());
-  ASSERT_TRUE(CollectMatches(bbs_.UserFilePath, PathRules(), matches).ok());
   ASSERT_TRUE(Generate(matches).ok());
 
   const std::string& plain = test::kWorkedExamplePlain;

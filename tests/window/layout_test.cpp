@@ -12,6 +12,7 @@
 #include <QTest>
 #include <limits>
 
+#include "app/setup_layout.h"
 #include "app/window/velomire_icon.h"
 #include "tests/window/window_test_support.h"
 
@@ -88,7 +89,19 @@ TEST_F(LayoutTest, TheClientAreaIsDarkBlueAroundTheGreyPanel) {
   const QImage client = window_->client_area()->grab().toImage();
   EXPECT_EQ(client.pixelColor(2, 2), QColor(0, 0, 64));
   EXPECT_EQ(client.pixelColor(461, 211), QColor(0, 0, 64));
-  EXPECT_EQ(client.pixelColor(8 + 100, 12 + 140), QApplication::palette().color(QPalette::Button));
+  EXPECT_EQ(client.pixelColor(8 + 100, 12 + 140), QColor(192, 192, 192));
+}
+
+TEST_F(LayoutTest, ThePanelAndItsLabelsShowOneGreyWithoutBands) {
+  QWidget* panel = Named("Panel3D1");
+  const QImage image = panel->grab().toImage();
+  // Left of the labels' text, across the rows of all three labels and the gaps between them.
+  const int x = TwipsToPixels(240) + 4;
+  for (int y = TwipsToPixels(420); y < TwipsToPixels(1260 + 255); ++y) {
+    EXPECT_EQ(image.pixelColor(x, y), QColor(192, 192, 192)) << "row " << y;
+  }
+  EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(192, 192, 192));
+  EXPECT_EQ(window_->Command3D1(0)->palette().color(QPalette::Button), QColor(192, 192, 192));
 }
 
 TEST_F(LayoutTest, PanelAndLabelsCarryTheirTextsFontsAndFills) {
@@ -104,12 +117,10 @@ TEST_F(LayoutTest, PanelAndLabelsCarryTheirTextsFontsAndFills) {
   struct Row {
     const char* name;
     const char* text;
-    QColor fill;
   };
-  for (const Row& row : {Row{"Label2", "Path\\Filename to Tarquel.DAT:",
-                             QApplication::palette().color(QPalette::Button)},
-                         Row{"Label1(1)", "Path\\Filename of HELLO screen:", QColor(192, 192, 192)},
-                         Row{"Label1(2)", "Path\\Filename of Bulletin:", QColor(192, 192, 192)}}) {
+  for (const Row& row : {Row{"Label2", "Path\\Filename to Tarquel.DAT:"},
+                         Row{"Label1(1)", "Path\\Filename of HELLO screen:"},
+                         Row{"Label1(2)", "Path\\Filename of Bulletin:"}}) {
     SCOPED_TRACE(row.name);
     const auto* label = Named<QLabel>(row.name);
     ASSERT_NE(label, nullptr);
@@ -119,17 +130,18 @@ TEST_F(LayoutTest, PanelAndLabelsCarryTheirTextsFontsAndFills) {
     EXPECT_FALSE(label->font().bold());
     EXPECT_TRUE(label->alignment() & Qt::AlignRight);
     EXPECT_TRUE(label->autoFillBackground());
-    EXPECT_EQ(label->palette().color(QPalette::Window), row.fill);
+    EXPECT_EQ(label->palette().color(QPalette::Window), QColor(192, 192, 192));
     EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
   }
   EXPECT_EQ(Named("Panel3D1")->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(LayoutTest, FieldsBoxesAndButtons) {
+  const QFont label_font = Named("Label2")->font();
   for (QLineEdit* field :
        {window_->txtdatfile(), window_->txthelloscreen(), window_->txtbltscreen()}) {
     EXPECT_EQ(field->maxLength(), std::numeric_limits<int>::max());
-    EXPECT_EQ(field->font(), QApplication::font());
+    EXPECT_EQ(field->font(), label_font);
   }
   EXPECT_TRUE(window_->chkhello()->text().isEmpty());
   EXPECT_TRUE(window_->chkblt()->text().isEmpty());
@@ -140,6 +152,7 @@ TEST_F(LayoutTest, FieldsBoxesAndButtons) {
     EXPECT_FALSE(button->isDefault());
     EXPECT_FALSE(button->autoDefault());
     EXPECT_EQ(button->parentWidget(), window_->client_area());
+    EXPECT_EQ(button->font(), label_font);
   }
 }
 

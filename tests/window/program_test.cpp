@@ -1,8 +1,10 @@
 // The real program and its window library: "/W" never maps Qt, the window library is found
-// beside the program, and a program without it says why in one line.
+// beside the program, and a program without it or without a display says why in one line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "tests/support/test_support.h"
 #include "tests/window/window_test_support.h"
@@ -22,6 +24,9 @@ test::RunOptions WithEnvironment(std::string entry) {
 test::RunOptions WithNoSuchQtPlatform() {
   return WithEnvironment("QT_QPA_PLATFORM=velomire-no-such-platform");
 }
+
+constexpr char kNoDisplayLine[] =
+    "velomire: the setup window needs a display; /W writes the screens without one\n";
 
 test::RunOptions AtDate(std::string date) {
   test::RunOptions options;
@@ -73,9 +78,42 @@ TEST(ProgramTest, TheWindowLibraryIsLoadedFromBesideTheProgram) {
 
   const test::RunResult run = test::Run(program, {}, WithNoSuchQtPlatform());
 
-  EXPECT_NE(run.exit_code, 0);
-  EXPECT_NE(run.err.find("Qt platform plugin"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("cannot load the setup window"), std::string::npos) << run.err;
+  EXPECT_EQ(run.exit_code, 4) << run.err;
+  EXPECT_EQ(run.err, kNoDisplayLine);
+}
+
+TEST(ProgramTest, WithoutADisplayTheWindowSaysSoInOneLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> environment;
+    int most_lines;
+  };
+  const Case cases[] = {
+      {"no display at all", {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="}, 1},
+      {"an X display that cannot be reached",
+       {"QT_QPA_PLATFORM=xcb", "DISPLAY=:97", "WAYLAND_DISPLAY="},
+       1},
+      {"a Wayland display that cannot be reached",
+       {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY=velomire-no-such-socket"},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string program = test::InstallProgram(dir);
+    InstallWindowLibrary(dir);
+    test::RunOptions options;
+    options.environment = c.environment;
+
+    const test::RunResult run = test::Run(program, {}, options);
+
+    EXPECT_EQ(run.exit_code, 4) << run.err;
+    // Qt's own messages are held back; the Wayland client library writes its complaint itself.
+    const std::string_view line = kNoDisplayLine;
+    EXPECT_TRUE(run.err.ends_with(line)) << run.err;
+    EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), c.most_lines) << run.err;
+    EXPECT_FALSE(dir.Exists("velomir.INI"));
+  }
 }
 
 TEST(ProgramTest, AnInstalledCopyRunsFromItsPrefix) {
@@ -98,7 +136,7 @@ TEST(ProgramTest, AnInstalledCopyRunsFromItsPrefix) {
   EXPECT_NE(test::ReadFile(tree.hello_screen()).find("USER ONE"), std::string::npos);
 
   const test::RunResult window = test::Run(tree.dir().At("velomire"), {}, WithNoSuchQtPlatform());
-  EXPECT_NE(window.err.find("Qt platform plugin"), std::string::npos) << window.err;
+  EXPECT_EQ(window.err, kNoDisplayLine) << "the installed window library ran";
 }
 
 }  // namespace

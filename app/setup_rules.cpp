@@ -1,0 +1,169 @@
+#include "app/setup_rules.h"
+
+#include "app/generation.h"
+#include "platform/input_file.h"
+
+namespace velomire {
+namespace {
+
+constexpr char kWritten[] = " written to disk!";
+constexpr int kSelectedOnFocus = 100;
+
+Field FieldOf(Box box) { return box == Box::kHello ? Field::kHelloScreen : Field::kBulletinScreen; }
+
+double SwitchOf(bool checked) { return checked ? -1 : 0; }
+
+// One line per file of each enabled screen; each line ends in CR but the very last bulletin line.
+std::string TestReport(const Settings& settings, const GeneratedScreens& screens) {
+  std::string report;
+  if (settings.Hello != 0) {
+    report += settings.HelloScreen + kWritten + '\r';
+    report += screens.HelloColourPath + kWritten + '\r';
+  }
+  if (settings.Bulletin != 0) {
+    report += settings.BulletinScreen + kWritten + '\r';
+    report += screens.BulletinColourPath + kWritten;
+  }
+  return report;
+}
+
+}  // namespace
+
+SetupWindowRules::SetupWindowRules(ProgramState& state, SetupView& view, WindowHost& host)
+    : state_(state), view_(view), host_(host) {}
+
+void SetupWindowRules::Load() {
+  const Settings& settings = state_.settings;
+  view_.SetCaption(kApplicationTitle);
+  if (settings.FirstRun != -1) {
+    // A configuration that cannot be read leaves the BBS names empty; the window opens anyway.
+    static_cast<void>(ReadBbsConfiguration(state_));
+    ShowVersionInCaption();
+  }
+  view_.SetFieldText(Field::kDatFile, settings.DatFile);
+  view_.SetFieldText(Field::kHelloScreen, settings.HelloScreen);
+  view_.SetFieldText(Field::kBulletinScreen, settings.BulletinScreen);
+  // The boxes report no change back, so setting each to its switch and running its click
+  // behaviour leaves its field enabled exactly when the switch is on.
+  ChangeBox(Box::kHello, settings.Hello != 0);
+  ChangeBox(Box::kBulletin, settings.Bulletin != 0);
+  if (!state_.settings_status.ok()) {
+    Tell("The settings could not be loaded: " + state_.settings_status.ToString(),
+         MessageKind::kWarning);
+  }
+}
+
+bool SetupWindowRules::CheckDatFile() {
+  Settings& settings = state_.settings;
+  settings.DatFile = view_.FieldText(Field::kDatFile);
+  InputFile file;
+  if (file.Open(state_.Paths(), settings.DatFile).ok()) {
+    settings.FirstRun = 0;
+    return true;
+  }
+  Tell(settings.DatFile + " not found! Please try again");
+  return false;
+}
+
+void SetupWindowRules::OnButton(Button button) {
+  switch (button) {
+    case Button::kOk:
+      OnOk();
+      break;
+    case Button::kCancel:
+      OnCancel();
+      break;
+    case Button::kTest:
+      OnTest();
+      break;
+  }
+}
+
+void SetupWindowRules::OnOk() {
+  if (!CheckDatFile()) return;
+  static_cast<void>(ReadBbsConfiguration(state_));
+  CopyFields();
+  if (SaveSettingsOrTell()) EndProgram();
+}
+
+void SetupWindowRules::OnCancel() { EndProgram(); }
+
+void SetupWindowRules::OnTest() {
+  if (!CheckDatFile()) {
+    Tell(state_.settings.DatFile + " not found. Try again!");
+    return;
+  }
+  static_cast<void>(ReadBbsConfiguration(state_));
+  ShowVersionInCaption();
+  CopyFields();
+  // The screens do not depend on the settings file, so they are written even when it is not.
+  SaveSettingsOrTell();
+  GeneratedScreens generated;
+  if (Status written = GenerateScreens(state_, generated); !written.ok()) {
+    Tell("The screens could not be written: " + written.ToString(), MessageKind::kWarning);
+    return;
+  }
+  host_.ShowMessage({TestReport(state_.settings, generated), "Done!", MessageKind::kPlain});
+}
+
+void SetupWindowRules::OnFileExit() {
+  CopyScreenPaths();
+  SaveSettingsOrTell();
+  EndProgram();
+}
+
+void SetupWindowRules::OnClose() {
+  if (ending_) return;
+  ending_ = true;
+  CopyScreenPaths();
+  SaveSettingsOrTell();
+}
+
+void SetupWindowRules::OnAbout() { host_.ShowAbout(state_.ProgramVersion); }
+
+void SetupWindowRules::OnBoxClick(Box box) {
+  view_.EnableField(FieldOf(box), view_.BoxChecked(box));
+}
+
+void SetupWindowRules::OnFieldFocus(Field field) {
+  view_.SelectInField(field, 0, kSelectedOnFocus);
+}
+
+void SetupWindowRules::ShowVersionInCaption() {
+  view_.SetCaption(std::string(kApplicationTitle) + " v" + state_.ProgramVersion);
+}
+
+void SetupWindowRules::ChangeBox(Box box, bool checked) {
+  view_.SetBoxChecked(box, checked);
+  OnBoxClick(box);
+}
+
+void SetupWindowRules::CopyScreenPaths() {
+  state_.settings.HelloScreen = view_.FieldText(Field::kHelloScreen);
+  state_.settings.BulletinScreen = view_.FieldText(Field::kBulletinScreen);
+}
+
+void SetupWindowRules::CopyFields() {
+  CopyScreenPaths();
+  state_.settings.Hello = SwitchOf(view_.BoxChecked(Box::kHello));
+  state_.settings.Bulletin = SwitchOf(view_.BoxChecked(Box::kBulletin));
+}
+
+bool SetupWindowRules::SaveSettingsOrTell() {
+  const Status saved = SaveProgramSettings(state_);
+  if (!saved.ok()) {
+    Tell("The settings could not be saved: " + saved.ToString(), MessageKind::kWarning);
+  }
+  return saved.ok();
+}
+
+void SetupWindowRules::EndProgram() {
+  ending_ = true;
+  host_.EndProgram(0);
+}
+
+void SetupWindowRules::Tell(const std::string& text, MessageKind kind) {
+  host_.ShowMessage({text, kApplicationTitle, kind});
+}
+
+}  // namespace velomire

@@ -1,0 +1,473 @@
+// The setup window's rules, driven through a recording view as a window drives them, on a real
+// BBS tree and settings file in a temporary directory. No toolkit is involved.
+#include "app/setup_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+#include "tests/support/setup_support.h"
+
+namespace velomire {
+namespace {
+
+using test::BbsTree;
+using test::IniValue;
+using test::RecordingHost;
+using test::SavedSettings;
+
+struct Selection {
+  Field field;
+  int start;
+  int length;
+
+  friend bool operator==(const Selection&, const Selection&) = default;
+};
+
+// A window without widgets: it holds what the rules set, and a test sets what the sysop types.
+class RecordingView : public SetupView {
+ public:
+  // Every field starts `enabled` and every box `checked`, as a toolkit may create them.
+  explicit RecordingView(bool initial = true) {
+    enabled.fill(initial);
+    checked.fill(initial);
+  }
+
+  std::string FieldText(Field field) const override { return texts[Index(field)]; }
+  void SetFieldText(Field field, const std::string& text) override { texts[Index(field)] = text; }
+  void EnableField(Field field, bool on) override { enabled[Index(field)] = on; }
+  void SelectInField(Field field, int start, int length) override {
+    selections.push_back({field, start, length});
+  }
+  bool BoxChecked(Box box) const override { return checked[Index(box)]; }
+  void SetBoxChecked(Box box, bool on) override { checked[Index(box)] = on; }
+  void SetCaption(const std::string& text) override { caption = text; }
+
+  // What the sysop does: typing into a field, clicking a box.
+  void Type(Field field, const std::string& text) { texts[Index(field)] = text; }
+  void Click(SetupWindowRules& rules, Box box) {
+    checked[Index(box)] = !checked[Index(box)];
+    rules.OnBoxClick(box);
+  }
+  bool Enabled(Field field) const { return enabled[Index(field)]; }
+  bool Checked(Box box) const { return checked[Index(box)]; }
+
+  std::array<std::string, 3> texts;
+  std::array<bool, 3> enabled{};
+  std::array<bool, 2> checked{};
+  std::string caption = "(none)";
+  std::vector<Selection> selections;
+
+ private:
+  template <typename Enum>
+  static size_t Index(Enum value) {
+    return static_cast<size_t>(value);
+  }
+};
+
+constexpr char kAppTitle[] = "Velomire";
+
+Message Plain(const std::string& text) { return {text, kAppTitle, MessageKind::kPlain}; }
+
+class SetupRulesTest : public ::testing::Test {
+ protected:
+  // Starts the program on the tree's settings and runs the load step, as start-up does.
+  void Open(const SavedSettings& saved = {}) {
+    tree_.WriteSettings(saved);
+    OpenAsSaved();
+  }
+  // `initial` is the state the toolkit created the fields and boxes in.
+  void OpenAsSaved(bool initial = true) {
+    state_ = tree_.StartUpState();
+    host_ = RecordingHost();
+    view_ = RecordingView(initial);
+    rules_.emplace(state_, view_, host_);
+    rules_->Load();
+  }
+
+  std::string Report(bool hello, bool bulletin) const {
+    std::string report;
+    if (hello) {
+      report += tree_.hello_screen() + " written to disk!\r";
+      report += tree_.hello_screen() + "c written to disk!\r";
+    }
+    if (bulletin) {
+      report += tree_.bulletin_screen() + " written to disk!\r";
+      report += tree_.bulletin_screen() + "c written to disk!";
+    }
+    return report;
+  }
+
+  std::vector<std::string> ScreenFiles() const {
+    std::vector<std::string> files = tree_.dir().List("screen");
+    for (const std::string& name : tree_.dir().List("blt")) files.push_back("blt/" + name);
+    return files;
+  }
+
+  BbsTree tree_;
+  ProgramState state_;
+  RecordingView view_;
+  RecordingHost host_;
+  std::optional<SetupWindowRules> rules_;
+};
+
+const std::vector<std::string> kNoScreens = {".keep", "blt/.keep"};
+
+struct LoadCase {
+  const char* first_run;
+  const char* caption;
+  const char* bbs_name;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << "FirstRun=" << c.first_run; }
+
+class LoadStepTest : public SetupRulesTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadStepTest, ReadsTheConfigurationAndShowsTheVersionOnlyWhenSetUp) {
+  Open({.first_run = GetParam().first_run});
+  EXPECT_EQ(view_.caption, GetParam().caption);
+  EXPECT_EQ(state_.bbs.BBSName, GetParam().bbs_name);
+  EXPECT_EQ(view_.texts, (std::array<std::string, 3>{tree_.dat_file(), tree_.hello_screen(),
+                                                     tree_.bulletin_screen()}));
+  EXPECT_TRUE(host_.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstRun, LoadStepTest,
+                         ::testing::Values(LoadCase{"-1", "Velomire", ""},
+                                           LoadCase{" 0", "Velomire v0.1", "Example Board"},
+                                           LoadCase{"1", "Velomire v0.1", "Example Board"}));
+
+TEST_F(SetupRulesTest, LoadStepWithAMissingConfigurationStillOpensQuietly) {
+  Open({.dat_file = tree_.dir().At("gone.dat")});
+  EXPECT_EQ(view_.caption, "Velomire v0.1");
+  EXPECT_EQ(state_.bbs.BBSName, "");
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_TRUE(host_.exit_codes.empty());
+}
+
+TEST_F(SetupRulesTest, LoadStepSetsEachBoxAndEnablesItsFieldFromTheSavedSwitch) {
+  struct Case {
+    const char* hello;
+    const char* bulletin;
+    bool hello_on;
+    bool bulletin_on;
+  };
+  for (const Case& c : {Case{" 0", "-1", false, true}, Case{"-1", "0", true, false},
+                        Case{"2.5", "abc", true, false}}) {
+    for (const bool initial : {false, true}) {
+      SCOPED_TRACE(std::string(c.hello) + "/" + c.bulletin + (initial ? " from on" : " from off"));
+      tree_.WriteSettings({.hello = c.hello, .bulletin = c.bulletin});
+      OpenAsSaved(initial);
+      EXPECT_EQ(view_.Checked(Box::kHello), c.hello_on);
+      EXPECT_EQ(view_.Enabled(Field::kHelloScreen), c.hello_on);
+      EXPECT_EQ(view_.Checked(Box::kBulletin), c.bulletin_on);
+      EXPECT_EQ(view_.Enabled(Field::kBulletinScreen), c.bulletin_on);
+      EXPECT_EQ(view_.Enabled(Field::kDatFile), initial) << "the rules leave txtdatfile alone";
+    }
+  }
+}
+
+TEST_F(SetupRulesTest, SettingsThatFailedToLoadAreShownBeforeAnyEdit) {
+  tree_.WriteSettings({});
+  state_ = tree_.StartUpState();
+  state_.settings_status = Status::Error(tree_.settings_path(), "Permission denied");
+  SetupWindowRules(state_, view_, host_).Load();
+  EXPECT_EQ(host_.messages,
+            (std::vector<Message>{{"The settings could not be loaded: " + tree_.settings_path() +
+                                       ": Permission denied",
+                                   kAppTitle, MessageKind::kWarning}}));
+  EXPECT_EQ(view_.texts[0], tree_.dat_file()) << "the window opens all the same";
+  EXPECT_TRUE(host_.exit_codes.empty());
+}
+
+TEST_F(SetupRulesTest, OkWithAGoodPathSavesEveryEntryAndEnds) {
+  Open({.first_run = "-1"});
+  const std::string dat_file =
+      tree_.dir().Write("other/tarquel.dat", tree_.dir().Read("bbs/tarquel.dat"));
+  view_.Type(Field::kDatFile, dat_file);
+  view_.Type(Field::kBulletinScreen, tree_.dir().At("blt/other"));
+  view_.Click(*rules_, Box::kHello);
+
+  rules_->OnButton(Button::kOk);
+
+  EXPECT_EQ(host_.exit_codes, std::vector<int>{0});
+  EXPECT_TRUE(host_.messages.empty());
+  const std::string saved = tree_.SettingsBytes();
+  EXPECT_EQ(IniValue(saved, "FirstRun"), " 0");
+  EXPECT_EQ(IniValue(saved, "DatFile"), dat_file);
+  EXPECT_EQ(IniValue(saved, "Hello"), " 0");
+  EXPECT_EQ(IniValue(saved, "HelloScreen"), tree_.hello_screen());
+  EXPECT_EQ(IniValue(saved, "Bulletin"), "-1");
+  EXPECT_EQ(IniValue(saved, "BulletinScreen"), tree_.dir().At("blt/other"));
+  EXPECT_EQ(IniValue(saved, "SysopFirst"), "Pat");
+  EXPECT_EQ(IniValue(saved, "SysopLast"), "Doe");
+  EXPECT_EQ(IniValue(saved, "BBSName"), "Example Board");
+  EXPECT_EQ(ScreenFiles(), kNoScreens);
+}
+
+TEST_F(SetupRulesTest, OkWithABadPathTellsOnceAndKeepsEverything) {
+  for (const std::string& dat_file :
+       {tree_.dir().At("nowhere/tarquel.dat"), tree_.dir().At("bbs"), std::string()}) {
+    SCOPED_TRACE(dat_file);
+    Open({.first_run = "-1"});
+    const std::string before = tree_.SettingsBytes();
+    view_.Type(Field::kDatFile, dat_file);
+    view_.Type(Field::kHelloScreen, "c:\\typed");
+
+    rules_->OnButton(Button::kOk);
+
+    EXPECT_EQ(host_.messages,
+              (std::vector<Message>{Plain(dat_file + " not found! Please try again")}));
+    EXPECT_TRUE(host_.exit_codes.empty());
+    EXPECT_EQ(tree_.SettingsBytes(), before);
+    EXPECT_EQ(state_.settings.DatFile, dat_file);
+    EXPECT_EQ(state_.settings.FirstRun, -1);
+    EXPECT_EQ(view_.texts[1], "c:\\typed");
+  }
+}
+
+TEST_F(SetupRulesTest, CancelEndsAndLeavesTheSettingsFileByteForByte) {
+  tree_.WriteSettings({});
+  const std::string before = tree_.SettingsBytes() + "; kept as the sysop wrote it\r\n";
+  test::WriteFile(tree_.settings_path(), before);
+  OpenAsSaved();
+  view_.Type(Field::kDatFile, "elsewhere");
+  view_.Type(Field::kHelloScreen, "changed");
+  view_.Click(*rules_, Box::kBulletin);
+
+  rules_->OnButton(Button::kCancel);
+  rules_->OnClose();
+
+  EXPECT_EQ(host_.exit_codes, std::vector<int>{0});
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_EQ(tree_.SettingsBytes(), before);
+  EXPECT_EQ(ScreenFiles(), kNoScreens);
+}
+
+TEST_F(SetupRulesTest, TestTwiceWritesTheSameScreensAndReport) {
+  Open({.first_run = "-1"});
+  EXPECT_EQ(view_.caption, "Velomire");
+
+  rules_->OnButton(Button::kTest);
+  const std::string hello = test::ReadFile(tree_.hello_screen());
+  const std::string hello_colour = test::ReadFile(tree_.hello_screen() + "c");
+  const std::string bulletin = test::ReadFile(tree_.bulletin_screen());
+  const std::string bulletin_colour = test::ReadFile(tree_.bulletin_screen() + "c");
+  rules_->OnButton(Button::kTest);
+
+  const Message done = {Report(true, true), "Done!", MessageKind::kPlain};
+  EXPECT_EQ(host_.messages, (std::vector<Message>{done, done}));
+  EXPECT_NE(hello.find("USER ONE"), std::string::npos) << test::Visible(hello);
+  EXPECT_EQ(hello.find("USER TWO"), std::string::npos) << test::Visible(hello);
+  EXPECT_EQ(test::ReadFile(tree_.hello_screen()), hello);
+  EXPECT_EQ(test::ReadFile(tree_.hello_screen() + "c"), hello_colour);
+  EXPECT_EQ(test::ReadFile(tree_.bulletin_screen()), bulletin);
+  EXPECT_EQ(test::ReadFile(tree_.bulletin_screen() + "c"), bulletin_colour);
+  EXPECT_EQ(view_.caption, "Velomire v0.1");
+  EXPECT_EQ(state_.settings.FirstRun, 0);
+  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "FirstRun"), " 0");
+  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "BBSName"), "Example Board");
+  EXPECT_TRUE(host_.exit_codes.empty());
+}
+
+TEST_F(SetupRulesTest, TestReportsTheFilesOfEachScreenThatIsOn) {
+  struct Case {
+    bool hello;
+    bool bulletin;
+    const char* hello_saved;
+    const char* bulletin_saved;
+  };
+  for (const Case& c : {Case{true, false, "-1", "0"}, Case{false, true, " 0", "-1"},
+                        Case{false, false, " 0", "0"}}) {
+    SCOPED_TRACE(std::string(c.hello_saved) + "/" + c.bulletin_saved);
+    for (const char* screen : {"screen/hello1", "screen/hello1c", "blt/bday", "blt/bdayc"}) {
+      std::filesystem::remove(tree_.dir().At(screen));
+    }
+    Open();
+    if (!c.hello) view_.Click(*rules_, Box::kHello);
+    if (!c.bulletin) view_.Click(*rules_, Box::kBulletin);
+
+    rules_->OnButton(Button::kTest);
+
+    EXPECT_EQ(host_.messages,
+              (std::vector<Message>{{Report(c.hello, c.bulletin), "Done!", MessageKind::kPlain}}));
+    EXPECT_EQ(tree_.dir().Exists("screen/hello1c"), c.hello);
+    EXPECT_EQ(tree_.dir().Exists("blt/bdayc"), c.bulletin);
+    EXPECT_EQ(IniValue(tree_.SettingsBytes(), "Hello"), c.hello_saved);
+    EXPECT_EQ(IniValue(tree_.SettingsBytes(), "Bulletin"), c.bulletin_saved);
+  }
+}
+
+TEST_F(SetupRulesTest, TestWithABadPathShowsTwoMessagesAndSavesNothing) {
+  Open({.first_run = "-1"});
+  const std::string before = tree_.SettingsBytes();
+  const std::string missing = tree_.dir().At("nowhere.dat");
+  view_.Type(Field::kDatFile, missing);
+
+  rules_->OnButton(Button::kTest);
+
+  EXPECT_EQ(host_.messages, (std::vector<Message>{Plain(missing + " not found! Please try again"),
+                                                  Plain(missing + " not found. Try again!")}));
+  EXPECT_EQ(view_.caption, "Velomire");
+  EXPECT_EQ(tree_.SettingsBytes(), before);
+  EXPECT_EQ(ScreenFiles(), kNoScreens);
+  EXPECT_TRUE(host_.exit_codes.empty());
+}
+
+TEST_F(SetupRulesTest, TestThatCannotWriteAScreenTellsWhyAndKeepsTheOldScreens) {
+  Open({.hello_screen = tree_.dir().At("missing-folder/hello1")});
+  test::WriteFile(tree_.bulletin_screen(), "old bulletin");
+
+  rules_->OnButton(Button::kTest);
+
+  ASSERT_EQ(host_.messages.size(), 1u);
+  const Message& told = host_.messages[0];
+  EXPECT_EQ(told.kind, MessageKind::kWarning);
+  EXPECT_EQ(told.title, kAppTitle);
+  EXPECT_EQ(told.text.rfind("The screens could not be written: ", 0), 0u) << told.text;
+  EXPECT_NE(told.text.find("missing-folder"), std::string::npos) << told.text;
+  EXPECT_EQ(test::ReadFile(tree_.bulletin_screen()), "old bulletin");
+  EXPECT_FALSE(tree_.dir().Exists("blt/bdayc"));
+  EXPECT_TRUE(host_.exit_codes.empty());
+}
+
+TEST_F(SetupRulesTest, FileExitAndClosingSaveTheTwoScreenPathsOnly) {
+  const std::function<void(SetupWindowRules&)> leaves[] = {
+      [](SetupWindowRules& rules) { rules.OnFileExit(); },
+      [](SetupWindowRules& rules) { rules.OnClose(); },
+  };
+  for (const auto& leave : leaves) {
+    Open({.first_run = "1"});
+    view_.Type(Field::kDatFile, "c:\\changed.dat");
+    view_.Type(Field::kHelloScreen, "c:\\hello2");
+    view_.Type(Field::kBulletinScreen, "c:\\bday2");
+    view_.Click(*rules_, Box::kHello);
+    view_.Click(*rules_, Box::kBulletin);
+
+    leave(*rules_);
+
+    const std::string saved = tree_.SettingsBytes();
+    EXPECT_EQ(IniValue(saved, "HelloScreen"), "c:\\hello2");
+    EXPECT_EQ(IniValue(saved, "BulletinScreen"), "c:\\bday2");
+    EXPECT_EQ(IniValue(saved, "DatFile"), tree_.dat_file());
+    EXPECT_EQ(IniValue(saved, "FirstRun"), " 1");
+    EXPECT_EQ(IniValue(saved, "Hello"), "-1");
+    EXPECT_EQ(IniValue(saved, "Bulletin"), "-1");
+    // The load step read the configuration, so its names are recorded.
+    EXPECT_EQ(IniValue(saved, "BBSName"), "Example Board");
+    EXPECT_TRUE(host_.messages.empty());
+  }
+  EXPECT_EQ(host_.exit_codes, std::vector<int>{})
+      << "closing leaves the ending to the window that closes";
+}
+
+TEST_F(SetupRulesTest, FileExitEndsTheProgram) {
+  Open();
+  rules_->OnFileExit();
+  EXPECT_EQ(host_.exit_codes, std::vector<int>{0});
+}
+
+TEST_F(SetupRulesTest, AFailedCheckLeavesItsTextForFileExitToSave) {
+  Open({.first_run = "-1"});
+  view_.Type(Field::kDatFile, "c:\\nowhere.dat");
+  rules_->OnButton(Button::kOk);
+  rules_->OnFileExit();
+  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "DatFile"), "c:\\nowhere.dat");
+  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "FirstRun"), "-1");
+}
+
+TEST_F(SetupRulesTest, NothingIsSavedAgainWhenTheWindowClosesAfterAnEnd) {
+  const std::function<void(SetupWindowRules&)> ends[] = {
+      [](SetupWindowRules& rules) { rules.OnButton(Button::kOk); },
+      [](SetupWindowRules& rules) { rules.OnFileExit(); },
+  };
+  for (const auto& end : ends) {
+    Open();
+    end(*rules_);
+    ASSERT_EQ(host_.exit_codes, std::vector<int>{0});
+    // What the file holds now must survive the close that ending the event loop brings.
+    test::WriteFile(tree_.settings_path(), "marker");
+    view_.Type(Field::kHelloScreen, "c:\\late");
+    rules_->OnClose();
+    EXPECT_EQ(tree_.SettingsBytes(), "marker");
+  }
+}
+
+TEST_F(SetupRulesTest, ASettingsFileThatCannotBeWrittenIsReported) {
+  const auto make_unwritable = [this] {
+    std::filesystem::remove(tree_.settings_path());
+    std::filesystem::create_directory(tree_.settings_path());
+  };
+  const auto expect_told = [this](size_t index) {
+    ASSERT_GT(host_.messages.size(), index);
+    const Message& told = host_.messages[index];
+    EXPECT_EQ(told.kind, MessageKind::kWarning);
+    EXPECT_EQ(told.title, kAppTitle);
+    EXPECT_EQ(told.text.rfind("The settings could not be saved: " + tree_.settings_path(), 0), 0u)
+        << told.text;
+  };
+
+  Open();
+  make_unwritable();
+  rules_->OnButton(Button::kOk);
+  expect_told(0);
+  EXPECT_TRUE(host_.exit_codes.empty()) << "OK keeps the window open when nothing was saved";
+
+  rules_->OnButton(Button::kTest);
+  expect_told(1);
+  ASSERT_EQ(host_.messages.size(), 3u) << "the screens are written all the same";
+  EXPECT_EQ(host_.messages[2].title, "Done!");
+
+  rules_->OnFileExit();
+  expect_told(3);
+  EXPECT_EQ(host_.exit_codes, std::vector<int>{0});
+
+  std::filesystem::remove(tree_.settings_path());
+  Open();
+  make_unwritable();
+  rules_->OnClose();
+  expect_told(0);
+}
+
+TEST_F(SetupRulesTest, ClickingABoxSwitchesItsFieldButNotTheSavedSwitch) {
+  Open();
+  const std::string before = tree_.SettingsBytes();
+  view_.Click(*rules_, Box::kHello);
+  EXPECT_FALSE(view_.Enabled(Field::kHelloScreen));
+  EXPECT_TRUE(view_.Enabled(Field::kBulletinScreen));
+  view_.Click(*rules_, Box::kBulletin);
+  EXPECT_FALSE(view_.Enabled(Field::kBulletinScreen));
+  view_.Click(*rules_, Box::kHello);
+  EXPECT_TRUE(view_.Enabled(Field::kHelloScreen));
+  EXPECT_EQ(state_.settings.Hello, -1);
+  EXPECT_EQ(state_.settings.Bulletin, -1);
+  EXPECT_EQ(tree_.SettingsBytes(), before);
+}
+
+TEST_F(SetupRulesTest, AFieldThatGetsTheFocusSelectsItsFirstHundredCharacters) {
+  Open();
+  for (const Field field : {Field::kDatFile, Field::kHelloScreen, Field::kBulletinScreen}) {
+    rules_->OnFieldFocus(field);
+  }
+  EXPECT_EQ(view_.selections, (std::vector<Selection>{{Field::kDatFile, 0, 100},
+                                                      {Field::kHelloScreen, 0, 100},
+                                                      {Field::kBulletinScreen, 0, 100}}));
+}
+
+TEST_F(SetupRulesTest, HelpAboutAsksForTheAboutBoxWithTheVersionAndChangesNothing) {
+  Open();
+  const RecordingView before = view_;
+  rules_->OnAbout();
+  EXPECT_EQ(host_.about_versions, std::vector<std::string>{"0.1"});
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_TRUE(host_.exit_codes.empty());
+  EXPECT_EQ(view_.texts, before.texts);
+  EXPECT_EQ(view_.caption, before.caption);
+}
+
+}  // namespace
+}  // namespace velomire

@@ -1,0 +1,530 @@
+// Drives the real velomire.exe window from another process, as a user would: it finds the window
+// and its controls, presses buttons and keys and picks menu items through window messages, reads
+// the message boxes, and checks the settings file and the screens the program leaves behind.
+//
+// Run by scripts/windows-test.sh under Wine, with the demo BBS laid out as C:\TARQUEL and two
+// variables: VELOMIRE_PROGRAM, the velomire.exe to test, and VELOMIRE_EXPECTED, the folder of the
+// BBS tree after the Linux build's "velomire /W" on the same files and date.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/setup_layout.h"
+#include "windows/controls.h"
+#include "windows/resource.h"
+
+namespace velomire::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kBbsDatFile[] = "C:\\TARQUEL\\TARQUEL.DAT";
+constexpr char kHelloScreen[] = "C:\\TARQUEL\\SCREEN\\HELLO1";
+constexpr char kBulletinScreen[] = "C:\\TARQUEL\\BLT\\BDAY";
+// The identifiers Windows gives the text and the icon of a message box.
+constexpr int kMessageBoxText = 0xFFFF;
+constexpr int kMessageBoxIcon = 20;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : value;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Makes CR and 8-bit bytes readable in a failed comparison.
+std::string Visible(const std::string& bytes) {
+  std::string shown;
+  for (const unsigned char c : bytes) {
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c < 0x20 || c >= 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+LRESULT Send(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(window, message, wparam, lparam, SMTO_ABORTIFHUNG, 10000, &result);
+  return static_cast<LRESULT>(result);
+}
+
+// WM_GETTEXT, which the system carries across the process boundary.
+std::string TextOf(HWND window) {
+  std::string text(static_cast<size_t>(Send(window, WM_GETTEXTLENGTH)) + 1, '\0');
+  text.resize(static_cast<size_t>(
+      Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+  return text;
+}
+
+std::string ClassOf(HWND window) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+RECT PixelRect(std::string_view name) {
+  const TwipRect twips = TwipPlaceOf(name);
+  const int left = TwipsToPixels(twips.left);
+  const int top = TwipsToPixels(twips.top);
+  return RECT{left, top, left + TwipsToPixels(twips.width), top + TwipsToPixels(twips.height)};
+}
+
+// The rectangle of `control` in its parent's client coordinates.
+RECT PlaceInParent(HWND control) {
+  RECT place;
+  GetWindowRect(control, &place);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+  return place;
+}
+
+std::string Show(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+         std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+std::string NameOf(HWND control) {
+  for (const NamedControl& named : kNamedControls) {
+    if (GetDlgCtrlID(control) == named.id) return std::string(named.name);
+  }
+  return control == nullptr ? "nothing" : "window " + ClassOf(control);
+}
+
+// What a message box shows.
+struct ShownBox {
+  std::string title;
+  std::string text;
+  bool icon = false;
+  int buttons = 0;
+};
+
+// The settings file as the program writes it, with every key in place.
+struct SettingsFile {
+  std::string bbs_names = "SysopFirst=Sam\r\nSysopLast=Sysop\r\nBBSName=Velomire Demo BBS\r\n";
+  std::string first_run = " 0";
+  std::string dat_file = kBbsDatFile;
+  std::string hello = "-1";
+  std::string hello_screen = kHelloScreen;
+  std::string bulletin = "-1";
+  std::string bulletin_screen = kBulletinScreen;
+
+  std::string Bytes() const {
+    return "[UserInfo]\r\n" + bbs_names + "FirstRun=" + first_run + "\r\nDatFile=" + dat_file +
+           "\r\n[Files Setup]\r\nHello=" + hello + "\r\nHelloScreen=" + hello_screen +
+           "\r\nBulletin=" + bulletin + "\r\nBulletinScreen=" + bulletin_screen + "\r\n";
+  }
+};
+
+SettingsFile NeverSetUp() {
+  SettingsFile settings;
+  settings.bbs_names = "SysopFirst=\r\nSysopLast=\r\nBBSName=\r\n";
+  settings.first_run = "-1";
+  return settings;
+}
+
+// One velomire.exe with its settings file in a folder of its own, started without "/W".
+class SetupWindowProcess {
+ public:
+  SetupWindowProcess(const std::string& folder, const SettingsFile& settings)
+      : folder_(folder), settings_path_(folder + "\\velomir.INI") {
+    CreateDirectoryA("C:\\VELOWIN", nullptr);
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    const std::string program = folder_ + "\\velomire.exe";
+    EXPECT_TRUE(CopyFileA(Environment("VELOMIRE_PROGRAM").c_str(), program.c_str(), FALSE))
+        << "cannot copy " << Environment("VELOMIRE_PROGRAM");
+    WriteBytes(settings_path_, settings.Bytes());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    std::string command = "\"" + program + "\"";
+    EXPECT_TRUE(CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               folder_.c_str(), &startup, &process_));
+    EXPECT_TRUE(WaitUntil([this] { return (window_ = FindOwnWindow(kSetupWindowClass)); }))
+        << "the setup window did not appear";
+  }
+
+  ~SetupWindowProcess() {
+    if (process_.hProcess == nullptr) return;
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.hProcess, 99);
+    }
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+  }
+
+  HWND window() const { return window_; }
+  HWND Control(int id) const {
+    HWND panel = GetDlgItem(window_, kPanel3D1);
+    HWND in_panel = GetDlgItem(panel, id);
+    return in_panel != nullptr ? in_panel : GetDlgItem(window_, id);
+  }
+  std::string SettingsBytes() const { return ReadBytes(settings_path_); }
+
+  HWND Focus() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(process_.dwThreadId, &info);
+    return info.hwndFocus;
+  }
+
+  // A key pressed and released on the control with the focus, through the program's queue.
+  void PressKey(WPARAM key) const {
+    HWND target = Focus();
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(key), 0)) << 16;
+    PostMessageA(target, WM_KEYDOWN, key, scan | 1);
+    PostMessageA(target, WM_KEYUP, key, scan | 1 | (3L << 30));
+  }
+
+  // Tab, then the control that has the focus once it moved.
+  HWND Tab() const {
+    HWND before = Focus();
+    PressKey(VK_TAB);
+    WaitUntil([&] { return Focus() != before; }, 5s);
+    return Focus();
+  }
+
+  // A click on a button or box that shows nothing modal; returns when the click is handled.
+  void Click(int id) const { Send(Control(id), BM_CLICK); }
+  // A click after which the program may show a message box or end.
+  void ClickLater(int id) const { PostMessageA(Control(id), BM_CLICK, 0, 0); }
+  void Menu(int id) const { PostMessageA(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+  void SetText(int id, const std::string& text) const {
+    Send(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+
+  // The next message box or dialog of the program titled `title` (any title when empty).
+  HWND WaitForDialog(const std::string& title = {}) const {
+    HWND found = nullptr;
+    WaitUntil([&] {
+      found = FindOwnWindow("#32770");
+      return found != nullptr && (title.empty() || TextOf(found) == title);
+    });
+    return found;
+  }
+
+  // Reads the message box that comes up next and closes it with its OK button.
+  ShownBox AnswerMessageBox() const {
+    ShownBox shown;
+    HWND box = WaitForDialog();
+    if (box == nullptr) return shown;
+    shown.title = TextOf(box);
+    shown.text = TextOf(GetDlgItem(box, kMessageBoxText));
+    HWND icon = GetDlgItem(box, kMessageBoxIcon);
+    shown.icon = icon != nullptr && IsWindowVisible(icon) && Send(icon, STM_GETICON) != 0;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      if (ClassOf(child) == "Button" && IsWindowVisible(child)) ++shown.buttons;
+    }
+    PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    WaitUntil([&] { return !IsWindow(box); });
+    return shown;
+  }
+
+  // The exit status once the program has ended, or STILL_ACTIVE when it goes on running.
+  DWORD WaitForExit(DWORD milliseconds = 20000) const {
+    WaitForSingleObject(process_.hProcess, milliseconds);
+    DWORD status = 0;
+    GetExitCodeProcess(process_.hProcess, &status);
+    return status;
+  }
+
+ private:
+  // A visible top-level window of the program's own of class `window_class`.
+  HWND FindOwnWindow(const std::string& window_class) const {
+    struct Search {
+      DWORD process;
+      std::string window_class;
+      HWND found;
+    } search{process_.dwProcessId, window_class, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+          auto& wanted = *reinterpret_cast<Search*>(context);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(window, &owner);
+          if (owner != wanted.process || !IsWindowVisible(window)) return TRUE;
+          if (ClassOf(window) != wanted.window_class) return TRUE;
+          wanted.found = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+
+  std::string folder_;
+  std::string settings_path_;
+  PROCESS_INFORMATION process_{};
+  HWND window_ = nullptr;
+};
+
+class SetupWindowDriverTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (Environment("VELOMIRE_PROGRAM").empty()) GTEST_SKIP() << "VELOMIRE_PROGRAM is not set";
+  }
+
+  // A folder of this test's own under C:\VELOWIN.
+  static std::string Folder() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->name());
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    return "C:\\VELOWIN\\" + name;
+  }
+};
+
+TEST_F(SetupWindowDriverTest, PlacesTheWindowAndEveryControlFromTheTwipsTable) {
+  SetupWindowProcess program(Folder(), SettingsFile{});
+  HWND window = program.window();
+  RECT client;
+  GetClientRect(window, &client);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  EXPECT_EQ(origin.x, TwipsToPixels(kClientArea.left));
+  EXPECT_EQ(origin.y, TwipsToPixels(kClientArea.top));
+  EXPECT_EQ(client.right, 462);
+  EXPECT_EQ(client.bottom, 212);
+  const LONG style = GetWindowLongA(window, GWL_STYLE);
+  EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0) << "the border must be fixed";
+  EXPECT_EQ(TextOf(window), "Velomire v0.1");
+
+  HWND panel = GetDlgItem(window, kPanel3D1);
+  for (const NamedControl& named : kNamedControls) {
+    HWND control = program.Control(named.id);
+    ASSERT_NE(control, nullptr) << named.name;
+    const bool on_panel = named.id != kPanel3D1 && named.id < kOkButton;
+    EXPECT_EQ(GetParent(control), on_panel ? panel : window) << named.name;
+    EXPECT_EQ(Show(PlaceInParent(control)), Show(PixelRect(named.name))) << named.name;
+  }
+  const std::pair<int, const char*> texts[] = {
+      {kPanel3D1, "Velomire Setup"},
+      {kLabel2, "Path\\Filename to Tarquel.DAT:"},
+      {kLabel1Row1, "Path\\Filename of HELLO screen:"},
+      {kLabel1Row2, "Path\\Filename of Bulletin:"},
+      {kTxtDatFile, kBbsDatFile},
+      {kChkHello, ""},
+      {kChkBlt, ""},
+      {kOkButton, "OK"},
+      {kCancelButton, "Cancel"},
+      {kTestButton, "Test"},
+  };
+  for (const auto& [id, text] : texts) EXPECT_EQ(TextOf(program.Control(id)), text) << id;
+  EXPECT_EQ(GetWindowLongA(program.Control(kLabel2), GWL_STYLE) & SS_TYPEMASK, SS_RIGHT);
+  EXPECT_TRUE(GetWindowLongA(program.Control(kTxtDatFile), GWL_STYLE) & ES_AUTOHSCROLL);
+  EXPECT_EQ(Send(program.Control(kTxtDatFile), EM_GETLIMITTEXT), 0x7FFFFFFE);
+
+  program.ClickLater(kCancelButton);
+  EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
+TEST_F(SetupWindowDriverTest, TabsInOrderSkippingADisabledFieldAndSelectsOnEntry) {
+  SetupWindowProcess program(Folder(), SettingsFile{});
+  // A field that is entered selects its first 100 characters.
+  program.SetText(kTxtBltScreen, std::string(120, 'x'));
+  ASSERT_EQ(program.Focus(), program.Control(kTxtDatFile));
+  EXPECT_EQ(Send(program.Control(kTxtDatFile), EM_GETSEL), MAKELONG(0, 22));
+
+  const int all_enabled[] = {kTxtHelloScreen, kTxtBltScreen, kChkHello,   kChkBlt,
+                             kOkButton,       kCancelButton, kTestButton, kTxtDatFile};
+  for (int id : all_enabled) EXPECT_EQ(NameOf(program.Tab()), NameOf(program.Control(id)));
+  program.Tab();
+  program.Tab();
+  EXPECT_EQ(Send(program.Control(kTxtBltScreen), EM_GETSEL), MAKELONG(0, 100));
+
+  // Turning a box off disables its field at once, and Tab passes it by.
+  program.Click(kChkHello);
+  EXPECT_FALSE(IsWindowEnabled(program.Control(kTxtHelloScreen)));
+  EXPECT_TRUE(IsWindowEnabled(program.Control(kTxtBltScreen)));
+  const int hello_off[] = {kChkBlt,     kOkButton,     kCancelButton, kTestButton,
+                           kTxtDatFile, kTxtBltScreen, kChkHello};
+  for (int id : hello_off) EXPECT_EQ(NameOf(program.Tab()), NameOf(program.Control(id)));
+  program.Click(kChkHello);
+  EXPECT_TRUE(IsWindowEnabled(program.Control(kTxtHelloScreen)));
+  program.Click(kChkBlt);
+  EXPECT_FALSE(IsWindowEnabled(program.Control(kTxtBltScreen)));
+
+  program.ClickLater(kCancelButton);
+  EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
+TEST_F(SetupWindowDriverTest, EnterAndEscapePressNoButton) {
+  SetupWindowProcess program(Folder(), SettingsFile{});
+  for (int id : {kTxtDatFile, kOkButton, kCancelButton, kTestButton}) {
+    for (int tabs = 0; tabs < 8 && program.Focus() != program.Control(id); ++tabs) program.Tab();
+    ASSERT_EQ(program.Focus(), program.Control(id));
+    program.PressKey(VK_RETURN);
+    program.PressKey(VK_ESCAPE);
+    // The keys are handled in the order they were posted: once the Tab has moved the focus,
+    // Enter and Escape are done with.
+    program.Tab();
+    ASSERT_EQ(program.WaitForExit(0), STILL_ACTIVE) << NameOf(program.Control(id));
+    EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr) << NameOf(program.Control(id));
+  }
+  program.ClickLater(kCancelButton);
+  EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
+TEST_F(SetupWindowDriverTest, TestWritesTheScreensOfTheLinuxBuildAndReportsThem) {
+  const std::string expected = Environment("VELOMIRE_EXPECTED");
+  ASSERT_FALSE(expected.empty()) << "VELOMIRE_EXPECTED is not set";
+  SetupWindowProcess program(Folder(), NeverSetUp());
+  EXPECT_EQ(TextOf(program.window()), "Velomire");
+  const char* const screens[] = {"SCREEN\\HELLO1", "SCREEN\\HELLO1c", "BLT\\BDAY", "BLT\\BDAYc"};
+  for (const char* screen : screens) DeleteFileA((std::string("C:\\TARQUEL\\") + screen).c_str());
+
+  program.ClickLater(kTestButton);
+  const ShownBox done = program.AnswerMessageBox();
+  EXPECT_EQ(done.title, "Done!");
+  EXPECT_EQ(Visible(done.text),
+            Visible(std::string(kHelloScreen) + " written to disk!\r" + kHelloScreen +
+                    "c written to disk!\r" + kBulletinScreen + " written to disk!\r" +
+                    kBulletinScreen + "c written to disk!"));
+  EXPECT_FALSE(done.icon);
+  EXPECT_EQ(done.buttons, 1);
+  for (const char* screen : screens) {
+    const std::string written = ReadBytes(std::string("C:\\TARQUEL\\") + screen);
+    EXPECT_FALSE(written.empty()) << screen;
+    EXPECT_EQ(Visible(written), Visible(ReadBytes(expected + "\\" + screen))) << screen;
+  }
+  EXPECT_EQ(TextOf(program.window()), "Velomire v0.1");
+  EXPECT_EQ(Visible(program.SettingsBytes()), Visible(SettingsFile{}.Bytes()));
+
+  program.ClickLater(kCancelButton);
+  EXPECT_EQ(program.WaitForExit(), 0u);
+  EXPECT_EQ(Visible(program.SettingsBytes()), Visible(SettingsFile{}.Bytes()));
+}
+
+// How the window is left after the same changes, and what the settings file then holds.
+struct EndingCase {
+  const char* name;
+  std::function<void(const SetupWindowProcess&)> end;
+  std::function<void(SettingsFile&)> saved;
+};
+
+constexpr char kNewDatFile[] = "C:\\TARQUEL\\.\\TARQUEL.DAT";
+// 8-bit bytes of the ANSI code page pass through the field unchanged.
+constexpr char kNewHelloScreen[] = "C:\\TARQUEL\\SCREEN\\H\xc9LL\xd6\xe9";
+constexpr char kNewBulletinScreen[] = "C:\\TARQUEL\\BLT\\BDAY2";
+
+void CopyScreenPaths(SettingsFile& settings) {
+  settings.hello_screen = kNewHelloScreen;
+  settings.bulletin_screen = kNewBulletinScreen;
+}
+
+class EndingTest : public SetupWindowDriverTest, public testing::WithParamInterface<EndingCase> {};
+
+TEST_P(EndingTest, LeavesTheSettingsFileAsTheWayOfLeavingSays) {
+  SetupWindowProcess program(Folder(), SettingsFile{});
+  program.SetText(kTxtDatFile, kNewDatFile);
+  program.SetText(kTxtHelloScreen, kNewHelloScreen);
+  program.SetText(kTxtBltScreen, kNewBulletinScreen);
+  program.Click(kChkBlt);
+
+  GetParam().end(program);
+  EXPECT_EQ(program.WaitForExit(), 0u);
+  SettingsFile expected;
+  GetParam().saved(expected);
+  EXPECT_EQ(Visible(program.SettingsBytes()), Visible(expected.Bytes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, EndingTest,
+    testing::Values(
+        EndingCase{"Ok", [](const SetupWindowProcess& p) { p.ClickLater(kOkButton); },
+                   [](SettingsFile& s) {
+                     s.dat_file = kNewDatFile;
+                     CopyScreenPaths(s);
+                     s.bulletin = "0";
+                   }},
+        EndingCase{"Cancel", [](const SetupWindowProcess& p) { p.ClickLater(kCancelButton); },
+                   [](SettingsFile&) {}},
+        EndingCase{"FileExit", [](const SetupWindowProcess& p) { p.Menu(kMnuExit); },
+                   CopyScreenPaths},
+        EndingCase{"Close",
+                   [](const SetupWindowProcess& p) { PostMessageA(p.window(), WM_CLOSE, 0, 0); },
+                   CopyScreenPaths}),
+    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SetupWindowDriverTest, AFailedCheckShowsItsMessagesAndSavesNothing) {
+  SetupWindowProcess program(Folder(), NeverSetUp());
+  const std::string missing = "C:\\NOWHERE\\TARQUEL.DAT";
+  program.SetText(kTxtDatFile, missing);
+
+  program.ClickLater(kOkButton);
+  const ShownBox ok = program.AnswerMessageBox();
+  EXPECT_EQ(ok.title, "Velomire");
+  EXPECT_EQ(ok.text, missing + " not found! Please try again");
+  EXPECT_EQ(ok.buttons, 1);
+
+  program.ClickLater(kTestButton);
+  const ShownBox first = program.AnswerMessageBox();
+  const ShownBox second = program.AnswerMessageBox();
+  EXPECT_EQ(first.text, missing + " not found! Please try again");
+  EXPECT_EQ(second.title, "Velomire");
+  EXPECT_EQ(second.text, missing + " not found. Try again!");
+  EXPECT_EQ(second.buttons, 1);
+  EXPECT_EQ(program.WaitForExit(0), STILL_ACTIVE);
+  EXPECT_EQ(TextOf(program.window()), "Velomire");
+
+  program.ClickLater(kCancelButton);
+  EXPECT_EQ(program.WaitForExit(), 0u);
+  EXPECT_EQ(program.SettingsBytes(), NeverSetUp().Bytes());
+}
+
+TEST_F(SetupWindowDriverTest, AboutIsModalCentredAndClosedByOkay) {
+  SetupWindowProcess program(Folder(), SettingsFile{});
+  program.Menu(kMnuAbout);
+  HWND about = program.WaitForDialog("About Velomire");
+  ASSERT_NE(about, nullptr);
+  EXPECT_FALSE(IsWindowEnabled(program.window())) << "the about box must be modal";
+  EXPECT_EQ(TextOf(GetDlgItem(about, VELOMIRE_ABOUT_TITLE_LINE)), "Velomire v0.1");
+  EXPECT_EQ(TextOf(GetDlgItem(about, VELOMIRE_ABOUT_THANKS_LINE)),
+            "\"Thanks for using Velomire! I hope you find it useful.\"");
+  EXPECT_EQ(TextOf(GetDlgItem(about, IDOK)), "Okay!");
+  RECT box, work;
+  GetWindowRect(about, &box);
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_LE(std::abs((box.left + box.right) - (work.left + work.right)), 1);
+  EXPECT_LE(std::abs((box.top + box.bottom) - (work.top + work.bottom)), 1);
+
+  PostMessageA(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(about); }));
+  EXPECT_TRUE(IsWindowEnabled(program.window()));
+  program.ClickLater(kCancelButton);
+  EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
+}  // namespace
+}  // namespace velomire::win32
