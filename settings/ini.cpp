@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "platform/atomic_file.h"
 #include "platform/input_file.h"
+#include "platform/replacement.h"
 #include "platform/text.h"
 
 namespace velomire {
@@ -219,11 +219,7 @@ Status ReadIniFile(const std::string& path, IniDocument& document) {
 }
 
 Status WriteIniFile(const std::string& path, const IniDocument& document) {
-  AtomicFile file(path, path);
-  if (Status created = file.Create(); !created.ok()) return created;
-  file.Write(document.Serialize());
-  if (Status finished = file.Finish(); !finished.ok()) return finished;
-  return file.Commit();
+  return ReplaceSingleFile(path, path, document.Serialize());
 }
 
 }  // namespace velomire
