@@ -418,6 +418,25 @@ TEST_F(SettingsTest, FileWithoutReadPermissionIsNotOverwritten) {
   EXPECT_EQ(dir_.Read(kSettingsFileName), "[Drives]\r\nC=/srv/bbs\r\n");
   EXPECT_EQ(dir_.List(), std::vector<std::string>{kSettingsFileName});
 }
+
+TEST_F(SettingsTest, SaveKeepsTheFilesModeAndOwner) {
+  test::WriteFile(path_, kFirstCreated);
+  ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+  // Root can give the file away, as a sysop's "chown bbs velomir.INI" would.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path_.c_str(), 65534, 65534), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(stat(path_.c_str(), &before), 0);
+  ASSERT_TRUE(SaveSettings(path_, Settings{}, {"Ann", "", ""}).ok());
+  struct stat after {};
+  ASSERT_EQ(stat(path_.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced as a whole";
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_NE(dir_.Read(kSettingsFileName).find("SysopFirst=Ann"), std::string::npos);
+}
 #endif  // _WIN32
 
 TEST_F(SettingsTest, DirectoryInPlaceOfTheFileIsLeftAlone) {
