@@ -392,6 +392,19 @@ TEST_F(SettingsTest, ReadOnlyDirectoryFailsAndLeavesTheOldFile) {
   EXPECT_EQ(dir_.List(), std::vector<std::string>{kSettingsFileName});
 }
 
+// Neither blocks nor reads on without end: a FIFO, and a device behind a link.
+TEST_F(SettingsTest, FifoOrDeviceInPlaceOfTheFileFailsToLoad) {
+  for (const bool fifo : {true, false}) {
+    std::filesystem::remove(path_);
+    ASSERT_EQ(fifo ? mkfifo(path_.c_str(), 0600) : symlink("/dev/zero", path_.c_str()), 0);
+    Settings settings;
+    const Status status = LoadSettings(path_, settings);
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(status.path(), path_);
+    EXPECT_FALSE(SaveSettings(path_, Settings{}, {}).ok());
+  }
+}
+
 TEST_F(SettingsTest, FileWithoutReadPermissionFailsToLoad) {
   ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
   test::WriteFile(path_, "[Files Setup]\r\nHello= 0\r\n");
