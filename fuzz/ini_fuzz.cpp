@@ -1,6 +1,7 @@
 // Fuzz target for the INI document: any bytes as a settings file, then one Set. Written out and
 // read back, the document must give the value that was set (as the profile functions read it:
 // without blanks and quotes around it) and leave every other key as it was.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -113,16 +114,10 @@ std::string ReadAs(std::string_view value, ProfileEncoding encoding) {
   return std::string(read);
 }
 
-// The entries of the written section as they must read after the Set: the key replaced where it
-// stood, under its new spelling, or added at the end.
-Entries AfterSet(Entries entries, const std::string& key, const std::string& value) {
-  for (auto& entry : entries) {
-    if (EqualsIgnoringAsciiCase(entry.first, key)) {
-      entry = {key, value};
-      return entries;
-    }
-  }
-  entries.emplace_back(key, value);
+// `entries` without those of `key`, in their order.
+Entries Without(Entries entries, const std::string& key) {
+  std::erase_if(entries,
+                [&](const auto& entry) { return EqualsIgnoringAsciiCase(entry.first, key); });
   return entries;
 }
 
@@ -159,12 +154,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string written = ReadAs(value.substr(0, value.find_first_of("\r\n")), encoding);
   Require(reread.Get(section, key, kAbsent, kWholeValue) == written,
           "the value set does not read back: [" + Shown(section) + "] " + Shown(key));
+  // Every other key keeps its value and its order; the one set is listed once, under its new
+  // spelling. (Where it stands is the unit tests' concern: a line of it without a value, which
+  // Entries leaves out, is replaced where it stood.)
   for (const std::string& name : sections) {
     const bool is_written_section = EqualsIgnoringAsciiCase(name, section);
-    const Entries expected = is_written_section ? AfterSet(before[AsciiUpper(name)], key, written)
-                                                : before[AsciiUpper(name)];
-    Require(reread.Entries(name) == expected,
+    const Entries after = reread.Entries(name);
+    const Entries& expected = before[AsciiUpper(name)];
+    Require(is_written_section ? Without(after, key) == Without(expected, key) : after == expected,
             "the keys of [" + Shown(name) + "] changed beyond the one set");
+    if (is_written_section) {
+      Require(std::count_if(after.begin(), after.end(),
+                            [&](const auto& entry) {
+                              return entry.first == key && entry.second == written;
+                            }) == 1,
+              "the key set is not listed once under its new spelling");
+    }
   }
   return 0;
 }
