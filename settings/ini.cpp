@@ -19,7 +19,7 @@ std::string_view TrimProfileBlanks(std::string_view text) {
   return text.substr(begin, text.find_last_not_of(kProfileBlanks) - begin + 1);
 }
 
-enum class LineKind { kBlank, kSection, kKey };
+enum class LineKind { kBlank, kComment, kSection, kKey };
 
 struct LineParts {
   LineKind kind = LineKind::kBlank;
@@ -32,6 +32,10 @@ LineParts PartsOf(std::string_view line) {
   LineParts parts;
   const std::string_view trimmed = TrimProfileBlanks(line);
   if (trimmed.empty()) return parts;
+  if (trimmed.front() == ';') {
+    parts.kind = LineKind::kComment;
+    return parts;
+  }
   if (const size_t close = trimmed.find(']');
       trimmed.front() == '[' && close != 0 && close != std::string_view::npos) {
     parts.kind = LineKind::kSection;

@@ -6,12 +6,12 @@
 // UTF-16 (LE or BE); it is then read as Unicode and written back in the same form. Blanks, tabs
 // and the other ASCII white space (and the DOS end-of-file mark, 26) around a line, a section
 // name, a key and a value do not count. A line starting with "[" and holding a "]" opens the
-// section named between them, whatever follows the "]". Any other line is a key: the text before
-// its first "=", and the value after it; a line without "=" is a key without a value, which reads
-// as absent. One pair of matching quotes (" or ') around a value is taken off. Section and key
-// names match without regard to ASCII case; where a section or a key appears twice, the first is
-// the one read and the one replaced. Keys before the first section belong to none. A line
-// starting with ";" is therefore a key no caller asks for, which is what makes it a comment.
+// section named between them, whatever follows the "]". A line starting with ";" is a comment.
+// Any other line is a key: the text before its first "=", and the value after it; a line without
+// "=" is a key without a value, which reads as absent. One pair of matching quotes (" or ')
+// around a value is taken off. Section and key names match without regard to ASCII case; where a
+// section or a key appears twice, the first is the one read and the one replaced. Keys before the
+// first section belong to none.
 #pragma once
 
 #include <cstddef>

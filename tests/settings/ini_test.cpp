@@ -141,7 +141,7 @@ TEST(IniDocumentTest, SetThenGetReadsTheValueBack) {
 
 TEST(IniDocumentTest, EntriesListEachKeyOnceInFileOrder) {
   const IniDocument document = IniDocument::Parse(
-      "C=/before\r\n[Drives]\r\nC=/c\r\nnot a key\r\nc=/second\r\n E \t= \"/e \"\r\n"
+      "C=/before\r\n[Drives]\r\nC=/c\r\nnot a key\r\n;D=/comment\r\nc=/second\r\n E \t= \"/e \"\r\n"
       "F=\r\nG\r\nG=/hidden\r\n[Other]\r\nH=/h\r\n[drives]\r\nI=/i\r\n");
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"C", "/c"}, {"E", "/e "}, {"F", ""}};
