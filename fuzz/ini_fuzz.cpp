@@ -97,7 +97,7 @@ void RequireEntriesReadBack(const IniDocument& document, const std::string& sect
 }
 
 void RequireLastLineEnded(std::string_view bytes) {
-  const std::string_view text = DecodeProfile(bytes).text;
+  const std::string text = DecodeProfile(bytes).text;
   Require(text.empty() || text.ends_with('\r') || text.ends_with('\n'),
           "the last line has no line end");
 }

@@ -106,7 +106,7 @@ Status ReadSettingsFile(const std::string& settings_path, IniDocument& document,
 }  // namespace
 
 std::string FindSettingsFile(const std::string& directory) {
-  const std::string exact = JoinPath(directory, kSettingsFileName);
+  std::string exact = JoinPath(directory, kSettingsFileName);
 #ifndef _WIN32
   std::error_code error;
   if (std::filesystem::symlink_status(exact, error).type() !=
