@@ -139,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   RequireLastLineEnded(serialized);
   Require(IniDocument::Parse(serialized).Serialize() == serialized,
           "a written document does not read back as itself");
+  // Bytes that are no text are refused before anything is read from them or written over them.
+  if (!document.problem().empty()) return 0;
 
   std::vector<std::string> sections = SectionNames(DecodeProfile(file).text);
   sections.push_back(section);
