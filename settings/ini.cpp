@@ -97,9 +97,12 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
   return document;
 }
 
+std::string IniDocument::InFileText(std::string_view narrow) const {
+  return encoding_ == ProfileEncoding::kAnsi ? std::string(narrow) : Utf8FromNarrow(narrow);
+}
+
 IniDocument::SectionSpan IniDocument::FindSection(std::string_view section) const {
-  const std::string wanted =
-      encoding_ == ProfileEncoding::kAnsi ? std::string(section) : Utf8FromNarrow(section);
+  const std::string wanted = InFileText(section);
   const std::string_view name = TrimProfileBlanks(wanted);
   SectionSpan span{kNone, lines_.size()};
   for (size_t i = 0; i < lines_.size(); ++i) {
@@ -115,8 +118,7 @@ IniDocument::SectionSpan IniDocument::FindSection(std::string_view section) cons
 }
 
 size_t IniDocument::FindKey(SectionSpan span, std::string_view key) const {
-  const std::string wanted =
-      encoding_ == ProfileEncoding::kAnsi ? std::string(key) : Utf8FromNarrow(key);
+  const std::string wanted = InFileText(key);
   const std::string_view name = TrimProfileBlanks(wanted);
   for (size_t i = span.header + 1; i < span.end; ++i) {
     const LineParts parts = PartsOf(lines_[i].text);
@@ -149,8 +151,7 @@ std::string IniDocument::Get(std::string_view section, std::string_view key,
 
 void IniDocument::InsertLine(size_t at, std::string_view text) {
   if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = line_end_;
-  Line line{encoding_ == ProfileEncoding::kAnsi ? std::string(text) : Utf8FromNarrow(text),
-            line_end_};
+  Line line{InFileText(text), line_end_};
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
 }
 
@@ -164,7 +165,7 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
     return;
   }
   if (const size_t line = FindKey(span, key); line != kNone) {
-    lines_[line].text = encoding_ == ProfileEncoding::kAnsi ? key_line : Utf8FromNarrow(key_line);
+    lines_[line].text = InFileText(key_line);
     return;
   }
   size_t insert_at = span.end;

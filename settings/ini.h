@@ -75,6 +75,8 @@ class IniDocument {
   SectionSpan FindSection(std::string_view section) const;
   // The line of the first `key` in `span`, or kNone.
   size_t FindKey(SectionSpan span, std::string_view key) const;
+  // The program's 8-bit `narrow` as the document holds its lines' text.
+  std::string InFileText(std::string_view narrow) const;
   // A line of the program's own, `text` given in its 8-bit form, inserted before line `at`.
   void InsertLine(size_t at, std::string_view text);
   // The value as the program's 8-bit text, as Get delivers it.

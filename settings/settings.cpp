@@ -19,8 +19,8 @@ constexpr char kDrives[] = "Drives";
 // The default of every number key; for a switch it means on, for FirstRun not set up.
 constexpr char kMinusOne[] = "-1";
 
-// The loaded settings of `document`, or the key whose value the program's 8-bit texts cannot
-// hold: acting on its "?"s would read or write some other file.
+// Reads the loaded keys of `document` and keeps the failure of the first whose value the
+// program's 8-bit texts cannot hold: acting on its "?"s would read or write some other file.
 class SettingsReader {
  public:
   SettingsReader(const IniDocument& document, const std::string& path)

@@ -82,11 +82,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaults) {
 
 TEST_F(SettingsTest, FileThatCannotBeReadOrIsNoTextFailsNamingIt) {
   const std::pair<std::string, std::string> cases[] = {
-#ifdef _WIN32
-      {"directory", "Permission denied"},
-#else
       {"directory", "Is a directory"},
-#endif
       {std::string("[Files Setup]\r\nHello= 0\r\nBulletin=\0-1\r\n"sv),
        "not a text file (it holds a NUL character)"},
       {std::string(4096, '\0'), "not a text file (it holds a NUL character)"},
