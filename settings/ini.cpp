@@ -1,5 +1,6 @@
 #include "settings/ini.h"
 
+#include <algorithm>
 #include <set>
 
 #include "platform/input_file.h"
@@ -95,6 +96,11 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
     document.lines_.push_back(std::move(line));
   }
   return document;
+}
+
+bool IniDocument::IsBlank() const {
+  return std::all_of(lines_.begin(), lines_.end(),
+                     [](const Line& line) { return PartsOf(line.text).kind == LineKind::kBlank; });
 }
 
 std::string IniDocument::InFileText(std::string_view narrow) const {

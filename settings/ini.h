@@ -37,6 +37,9 @@ class IniDocument {
   // character, a sequence invalid under the byte-order mark), or empty.
   const std::string& problem() const { return problem_; }
 
+  // True when the document holds no line but blank ones: no section, key or comment.
+  bool IsBlank() const;
+
   // The value text of `key` in `section`, or `fallback` (without its trailing blanks) when the
   // section or the key is absent; taken out of its quotes and cut to `buffer_size` - 1
   // characters. A key present with an empty value gives "". `lossy` is set when the value holds

@@ -129,7 +129,15 @@ std::string FindSettingsFile(const std::string& directory) {
 Status LoadSettings(const std::string& settings_path, Settings& settings) {
   IniDocument document;
   settings = Settings();
-  return ReadSettingsFile(settings_path, document, settings);
+  if (Status read = ReadSettingsFile(settings_path, document, settings); !read.ok()) return read;
+  // The program never writes an empty settings file, but a crash can leave one (an editor's save
+  // cut short, a file system that lost the data): its defaults would switch on screens that the
+  // sysop switched off. A save may replace it, as it holds nothing to keep.
+  std::error_code error;
+  if (document.IsBlank() && std::filesystem::exists(settings_path, error)) {
+    return Status::Error(settings_path, "the file is empty");
+  }
+  return Status();
 }
 
 Status CheckSettingsInUse(const Settings& settings, const std::string& settings_path) {

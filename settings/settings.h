@@ -44,8 +44,8 @@ std::string FindSettingsFile(const std::string& directory);
 // Reads the settings from the file at `settings_path`. A missing file, section or key gives the
 // field's default. Texts keep at most 99 characters; number keys take their leading number,
 // FirstRun rounded to the nearest integer (a half to the even one) within 16 bits. Fails, naming
-// the file, when it exists but cannot be read, is not text, or holds a loaded setting that the
-// program's 8-bit texts cannot hold; `settings` then holds the defaults.
+// the file, when it exists but cannot be read, is not text, is empty (or blank), or holds a
+// loaded setting that the program's 8-bit texts cannot hold; `settings` then holds the defaults.
 Status LoadSettings(const std::string& settings_path, Settings& settings);
 
 // Fails, naming the setting and the settings file, when a setting that a generation uses is
@@ -54,7 +54,8 @@ Status CheckSettingsInUse(const Settings& settings, const std::string& settings_
 
 // Writes the nine keys from `settings` and `names` into the file at `settings_path`, keeping
 // every other line of it. A file that LoadSettings would refuse is left alone and that failure
-// returned; otherwise the result is that of writing the new file.
+// returned, except an empty one, which holds nothing to lose; otherwise the result is that of
+// writing the new file.
 Status SaveSettings(const std::string& settings_path, const Settings& settings,
                     const RecordedNames& names);
 

@@ -88,6 +88,8 @@ TEST_F(SettingsTest, FileThatCannotBeReadOrIsNoTextFailsNamingIt) {
       {std::string(4096, '\0'), "not a text file (it holds a NUL character)"},
       {"\xef\xbb\xbf[Files Setup]\r\nHello=\xff 0\r\n",
        "not valid UTF-8 after its UTF-8 byte-order mark"},
+      {"", "the file is empty"},
+      {"\xef\xbb\xbf \r\n\t\r\n", "the file is empty"},
   };
   for (const auto& [file, reason] : cases) {
     SCOPED_TRACE(reason);
@@ -311,6 +313,12 @@ TEST_F(SettingsTest, SaveKeepsTheEncodingLineEndsAndSectionsOfTheFile) {
     EXPECT_EQ(Visible(dir_.Read(kSettingsFileName)), Visible(c.after));
     EXPECT_EQ(Loaded().Hello, 0);
   }
+}
+
+TEST_F(SettingsTest, SaveReplacesAnEmptyFile) {
+  test::WriteFile(path_, "");
+  ASSERT_TRUE(SaveSettings(path_, Settings{}, {}).ok());
+  EXPECT_EQ(Visible(dir_.Read(kSettingsFileName)), Visible(kFirstCreated));
 }
 
 TEST_F(SettingsTest, SaveLeavesAFileThatIsNoTextAlone) {
