@@ -285,5 +285,16 @@ TEST(SaveSettingsTest, ProfileFunctionsReadTheSaveAsTheirOwnWrites) {
   }
 }
 
+// The profile functions edit a hidden file and leave it hidden; so does a save.
+TEST(SaveSettingsTest, HiddenSettingsFileStaysHidden) {
+  TempDir dir;
+  const std::string path = SystemPath(dir, "velomir.INI");
+  test::WriteFile(path, "[UserInfo]\r\nFirstRun=-1\r\n");
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SaveSettings(path, SavedSettings(), {}).ok());
+  EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(Loaded(path).Hello, 0);
+}
+
 }  // namespace
 }  // namespace velomire
