@@ -4,7 +4,7 @@ PRESET ?= default
 BUILD := build/$(PRESET)
 
 .PHONY: all setup build demo test bench clean setup-reliability asan-test fuzz lint format-check
-.PHONY: setup-windows windows windows-test
+.PHONY: setup-windows windows windows-test server
 
 all: build
 
@@ -23,6 +23,13 @@ test: build
 
 bench: build
 	./scripts/bench.sh $(BUILD)
+
+# The unattended program alone, as on a server without Qt, GoogleTest or Google Benchmark (it
+# needs only cmake, ninja-build and g++): the preset refuses those three packages, so this also
+# checks that nothing else asks for them.
+server:
+	cmake --preset server
+	cmake --build --preset server
 
 # The sanitizer build, the fuzzers and the linters need clang 14 and its tools.
 RELIABILITY_PACKAGES := clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14 cppcheck time

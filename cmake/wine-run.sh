@@ -19,14 +19,25 @@ readonly start_failure_ms=1000
 
 out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
 err=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
+child=""
 trap 'rm -f "$out" "$err"' EXIT
+# Ended from outside (a test's time-out, a script's clean-up): the program goes too.
+for signal in HUP INT TERM; do
+  trap '[[ -n $child ]] && kill -'"$signal"' "$child" 2>/dev/null; exit '"$((128 + $(kill -l "$signal")))" \
+    "$signal"
+done
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 for ((start = 1; ; ++start)); do
   began=$(now_ms)
-  "$@" >"$out" 2>"$err"
+  # In the background so that a signal reaches the trap at once; standard input stays the
+  # caller's.
+  "$@" <&0 >"$out" 2>"$err" &
+  child=$!
+  wait "$child"
   status=$?
+  child=""
   elapsed=$(($(now_ms) - began))
   if ((status == 0 || elapsed >= start_failure_ms || start == starts)) ||
     [[ -s "$out" || -s "$err" ]]; then

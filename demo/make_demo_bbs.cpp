@@ -3,12 +3,12 @@
 // around today, and empty screen directories; beside it a velomir.INI that maps drive C:.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "demo/bbs_fixture.h"
+#include "demo/temp_dir.h"
 #include "platform/date.h"
 
 namespace {
@@ -29,17 +29,9 @@ constexpr DemoUser kUsers[] = {
     {"JACK JOINER", 7, 85},   {"KATE KEELER", 4, 79},    {"LEO LARK", 180, 99},
 };
 
-std::string BirthDate(Date day, int birth_year) {
-  char text[16];  // room for any int, though month and day have two digits
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d", day.month, day.day, birth_year % 100);
-  return text;
-}
-
 void Write(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  velomire::fixture::WriteFile(path.string(), bytes);
 }
 
 std::string SettingsFile(const fs::path& drive_c) {
@@ -68,7 +60,8 @@ void MakeDemo(const fs::path& root) {
   std::string users;
   for (const DemoUser& user : kUsers) {
     users += velomire::fixture::UserRecord(
-        user.name, BirthDate(velomire::AddDays(today, user.days_from_today), user.birth_year));
+        user.name, velomire::fixture::BirthDate(velomire::AddDays(today, user.days_from_today),
+                                                user.birth_year));
   }
   // Line 20 as the BBS writes it: an upper-case DOS path padded with blanks.
   Write(bbs / "TARQUEL.DAT", velomire::fixture::BbsConfiguration(

@@ -1,17 +1,13 @@
 // Fuzz target for the BBS configuration reader: any bytes as the file. The four values must be
 // those of a plain model: lines end in CR LF, LF or a bare CR; lines 1 to 3 lose their trailing
 // blanks, line 20 stays as it is, a line the file lacks is empty.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "demo/temp_dir.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -24,32 +20,6 @@ namespace {
 // hold megabytes.
 constexpr size_t kKeptLineLimit = 32 * 1024;
 constexpr size_t kLastLineRead = 150;
-
-// A directory of this process's own for the file under test, removed at exit.
-class ScratchFile {
- public:
-  ScratchFile() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "velomire-fuzz-XXXXXX").string();
-    Require(mkdtemp(pattern.data()) != nullptr, "cannot make a scratch directory");
-    directory_ = pattern;
-    path_ = directory_ + "/tarquel.dat";
-  }
-  ~ScratchFile() {
-    std::error_code error;
-    std::filesystem::remove_all(directory_, error);
-  }
-  const std::string& Write(std::string_view bytes) const {
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    Require(static_cast<bool>(out.flush()), "cannot write the scratch file");
-    return path_;
-  }
-
- private:
-  std::string directory_;
-  std::string path_;
-};
 
 std::vector<std::string_view> ModelLines(std::string_view bytes) {
   std::vector<std::string_view> lines;
@@ -74,11 +44,12 @@ std::string Line(const std::vector<std::string_view>& lines, size_t number) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   using namespace velomire;
   using namespace velomire::fuzz;
-  static const ScratchFile scratch;
+  // A directory of this process's own for the file under test, removed at exit.
+  static const fixture::TempDir scratch;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   BbsInfo info;
   info.BBSName = "left over from an earlier read";
-  const Status status = ReadBbsInfo(scratch.Write(bytes), PathRules(), info);
+  const Status status = ReadBbsInfo(scratch.Write("tarquel.dat", bytes), PathRules(), info);
   Require(status.ok(), "a readable file failed: " + status.ToString());
 
   const std::vector<std::string_view> lines = ModelLines(bytes);

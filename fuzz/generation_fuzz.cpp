@@ -3,13 +3,10 @@
 // users whose birthday falls in the week, every line ending in CR LF, every plain name line 28
 // bytes, the colour file line for line the plain one with its colours, the bulletin equal to
 // the HELLO screen.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -18,6 +15,7 @@
 
 #include "app/generation.h"
 #include "app/program_state.h"
+#include "demo/temp_dir.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/date.h"
 #include "screens/birthdays.h"
@@ -36,36 +34,6 @@ struct DayBlock {
   std::string label;
   std::vector<std::string> names;
 };
-
-// A directory of this process's own for the user file and the screens, removed at exit.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "velomire-fuzz-XXXXXX").string();
-    Require(mkdtemp(pattern.data()) != nullptr, "cannot make a scratch directory");
-    directory_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code error;
-    fs::remove_all(directory_, error);
-  }
-  std::string At(std::string_view name) const { return directory_ + "/" + std::string(name); }
-
- private:
-  std::string directory_;
-};
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  Require(static_cast<bool>(out.flush()), "cannot write " + path);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  Require(static_cast<bool>(in), "a screen file is missing: " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Names as the BBS configuration reader delivers them: never with a line end inside.
 std::string ConfigurationText(std::string_view bytes) {
@@ -176,7 +144,8 @@ void RequireScreen(std::string_view plain, std::string_view colour, const Progra
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   using namespace velomire;
   using namespace velomire::fuzz;
-  static const Scratch scratch;
+  // A directory of this process's own for the user file and the screens, removed at exit.
+  static const fixture::TempDir scratch;
   FuzzInput input(data, size);
   const int low = input.Byte();
   const int day_number = low | input.Byte() << 8;
@@ -194,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   state.bbs.UserFilePath = scratch.At("users.dat");
   state.today = [today] { return today; };
   const std::string_view users = input.Rest();
-  WriteFile(state.bbs.UserFilePath, users);
+  fixture::WriteFile(state.bbs.UserFilePath, users);
   for (const char* name : {"hello1", "hello1c", "bday", "bdayc"}) fs::remove(scratch.At(name));
 
   GeneratedScreens generated;
@@ -210,8 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
               "a screen that is off was written");
       continue;
     }
-    plains[screen] = ReadFile(targets[screen]);
-    colours[screen] = ReadFile(targets[screen] + "c");
+    plains[screen] = fixture::ReadFile(targets[screen]);
+    colours[screen] = fixture::ReadFile(targets[screen] + "c");
     RequireScreen(plains[screen], colours[screen], state, today, days);
   }
   if ((switches & 3) == 3) {

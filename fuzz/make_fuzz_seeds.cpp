@@ -4,13 +4,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "demo/bbs_fixture.h"
+#include "demo/temp_dir.h"
 
 namespace {
 
@@ -24,9 +24,7 @@ fs::path root;
 void Seed(std::string_view target, std::string_view name, std::string_view bytes) {
   const fs::path path = root / target / name;
   fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  velomire::fixture::WriteFile(path.string(), bytes);
 }
 
 // A part of a fuzz input: its length in one byte, then its bytes.
@@ -141,11 +139,11 @@ std::string GenerationInput(std::string_view date, char switches, std::string_vi
 }
 
 void GenerationSeeds() {
-  const std::string worked = UserRecord("USER ONE", "06-12-70") +
-                             UserRecord("USER TWO", "06-15-64") +
-                             UserRecord("USER THREE", "06-12-81");
-  Seed("generation_fuzz", "worked_example", GenerationInput(DateBytes(1996, 6, 10), 3, worked));
-  Seed("generation_fuzz", "nobody", GenerationInput(DateBytes(1996, 7, 1), 1, worked));
+  const std::string june_1996 = UserRecord("USER ONE", "06-12-70") +
+                                UserRecord("USER TWO", "06-15-64") +
+                                UserRecord("USER THREE", "06-12-81");
+  Seed("generation_fuzz", "june_1996_week", GenerationInput(DateBytes(1996, 6, 10), 3, june_1996));
+  Seed("generation_fuzz", "nobody", GenerationInput(DateBytes(1996, 7, 1), 1, june_1996));
   Seed("generation_fuzz", "year_end",
        GenerationInput(DateBytes(2023, 12, 28), 2,
                        UserRecord("A", "12-28-70") + UserRecord("B", "01-03-64") +
@@ -165,10 +163,10 @@ void GenerationSeeds() {
                            UserRecord("E", "06-10-80") + UserRecord("NEXT DAY", "06-11-80")));
   Seed("generation_fuzz", "partial_record_counted",
        GenerationInput(DateBytes(1996, 6, 10), 1,
-                       worked + UserRecord("PARTIAL", "06-11-99").substr(0, 688)));
+                       june_1996 + UserRecord("PARTIAL", "06-11-99").substr(0, 688)));
   Seed("generation_fuzz", "partial_record_ignored",
        GenerationInput(DateBytes(1996, 6, 10), 1,
-                       worked + UserRecord("PARTIAL", "06-11-99").substr(0, 687)));
+                       june_1996 + UserRecord("PARTIAL", "06-11-99").substr(0, 687)));
   // More records than the scan reads in one block, with a birthday on each side of the border.
   std::string many;
   for (int i = 1; i <= 520; ++i) {

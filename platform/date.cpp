@@ -18,14 +18,6 @@ std::string TwoDigits(int value) {
 
 }  // namespace
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static constexpr std::array<int, 12> kLengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && IsLeapYear(year)) return 29;
-  return kLengths[month - 1];
-}
-
 Date AddDays(Date date, int days) {
   using namespace std::chrono;
   const sys_days start = year_month_day{year{date.year}, month{static_cast<unsigned>(date.month)},

@@ -15,8 +15,6 @@ struct Date {
   friend bool operator==(const Date&, const Date&) = default;
 };
 
-bool IsLeapYear(int year);
-int DaysInMonth(int year, int month);
 // The date `days` calendar days after `date` (before it for a negative count).
 Date AddDays(Date date, int days);
 

@@ -19,8 +19,7 @@ namespace {
 
 #ifdef _WIN32
 
-// While a file mapping exists, Windows refuses to cut the file shorter, so a mapped chunk cannot
-// lose its pages.
+// Views of a mapping start at multiples of the allocation granularity (64 KiB).
 size_t MappingGranularity() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
@@ -49,7 +48,8 @@ char* MapPages(void* mapping, int, std::uint64_t offset, size_t length) {
 
 void UnmapPages(char* pages, size_t) { UnmapViewOfFile(pages); }
 
-// Pages of a mapping never fault here, so nothing is ever found lost.
+// While a file mapping exists, Windows refuses to cut the file shorter, so the pages of a mapped
+// chunk are never lost.
 void GuardPages(char*, size_t) {}
 bool UnguardPages() { return false; }
 
@@ -62,9 +62,10 @@ bool OpenMapping(int, std::uint64_t, void*&) { return true; }
 void CloseMappingObject(void*) {}
 
 char* MapPages(void*, int descriptor, std::uint64_t offset, size_t length) {
-  // Populated at once: one call instead of a page fault every few pages.
-  void* pages = mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, descriptor,
-                     static_cast<off_t>(offset));
+  // Not populated up front (MAP_POPULATE): the page faults, each mapping a run of pages that are
+  // in the cache, measured faster for a scan that touches every page once.
+  void* pages =
+      mmap(nullptr, length, PROT_READ, MAP_SHARED, descriptor, static_cast<off_t>(offset));
   return pages == MAP_FAILED ? nullptr : static_cast<char*>(pages);
 }
 
@@ -101,12 +102,15 @@ void OnBusError(int signal_number, siginfo_t* info, void* context) {
   char* address = static_cast<char*>(info->si_addr);
   GuardedPages& pages = guarded;
   if (address >= pages.begin && address < pages.end) {
-    const auto page = reinterpret_cast<std::uintptr_t>(address) / page_size * page_size;
-    char* lost = reinterpret_cast<char*>(page);
-    void* zeros = mmap(lost, static_cast<size_t>(pages.end - lost), PROT_READ,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    char* lost = address - reinterpret_cast<std::uintptr_t>(address) % page_size;
+    const size_t length = static_cast<size_t>(pages.end - lost);
+    // The zeros take the place of the lost pages inside the chunk's mapping and go with it when
+    // the chunk is unmapped. An anonymous mapping has no file: -1 is its descriptor.
+    // cppcheck-suppress invalidFunctionArg
+    void* zeros = mmap(lost, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros != MAP_FAILED) {
       pages.faulted = 1;
+      // cppcheck-suppress memleak
       return;
     }
   }

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Tests the Windows build under Wine: its unit tests and the profile cross-check through CTest,
 # then "velomire.exe /W" on demo BBSes, compared byte for byte with what the Linux build writes
-# from the same files on the same date. Exits non-zero on any failure or difference.
+# from the same files on the same date, then the setup window driven from a test program.
+# Exits non-zero on any failure or difference.
 #
 # Usage: scripts/windows-test.sh [WINDOWS_BUILD [LINUX_BUILD]]
 # (defaults build/windows and build/default; the Linux build provides velomire and velomire_demo)
+# The window needs an X display: without DISPLAY the script runs itself on a virtual one (Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [[ -z ${DISPLAY:-} ]]; then
+  exec xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+fi
 windows_build=$(realpath "${1:-build/windows}")
 linux_build=$(realpath "${2:-build/default}")
 
@@ -15,12 +20,14 @@ export WINEPREFIX=$work/prefix
 # Wine as the tests run it: quiet and headless.
 wine=(cmake/wine-run.sh wine)
 # Runs a command at noon of the date given first, with libfaketime preloaded directly: the faketime
-# wrapper keeps a semaphore named by process id, which a run killed earlier can leave behind.
+# wrapper keeps a semaphore named by process id, which a run killed earlier can leave behind. Only
+# the calendar is faked: the Wine server keeps the real monotonic clock, and with a faked one the
+# message waits of a window never end.
 faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 at_date() {
   local date=$1
   shift
-  LD_PRELOAD=$faketime_library FAKETIME="@$date 12:00:00" "$@"
+  LD_PRELOAD=$faketime_library FAKETIME="@$date 12:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1 "$@"
 }
 cleanup() {
   wineserver -k 2>/dev/null || true
@@ -126,8 +133,21 @@ compare "the HELLO screen switched off" 2025-06-10 \
   "sed -i 's/^Hello=-1/Hello= 0/' ../../velomir.INI" written
 compare "a missing bulletin directory" 2025-06-10 "rm -r BLT" failed
 
+# The setup window: a test program starts velomire.exe from C:\VELOWIN on the demo BBS and drives
+# its window; the Test button's screens must be the Linux build's of the same day.
+window_date=2025-06-10
+echo "== the setup window ($window_date)"
+lay_out "$window_date" ":"
+run_build linux "$window_date"
+windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
+at_date "$window_date" env VELOMIRE_PROGRAM="$(windows_path "$windows_build/app/velomire.exe")" \
+  VELOMIRE_EXPECTED="$(windows_path "$work/linux")" \
+  "${wine[@]}" "$windows_build/windows/setup_window_driver_test.exe" ||
+  fail "the setup window under Wine"
+
 if ((failures > 0)); then
-  echo "$failures Windows end-to-end comparison(s) failed"
+  echo "$failures Windows end-to-end check(s) failed"
   exit 1
 fi
-echo "Windows end-to-end: the screens of velomire.exe under Wine match the Linux build's"
+echo "Windows end-to-end: the screens of velomire.exe under Wine match the Linux build's," \
+  "and its setup window works as the driver expects"

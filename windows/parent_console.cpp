@@ -7,13 +7,15 @@
 namespace velomire {
 
 void UseParentConsoleForErrors() {
-  // A handle given by the starter (a redirection, a pipe, a console inherited) is kept as it is.
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (error != nullptr && error != INVALID_HANDLE_VALUE &&
-      GetFileType(error) != FILE_TYPE_UNKNOWN) {
-    return;
+  // A file or a pipe the starter gave (a redirection such as "2>errors.txt") is kept as it is. A
+  // console handle alone is not enough: a GUI program writes to a console only once attached.
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error != nullptr && error != INVALID_HANDLE_VALUE) {
+    const DWORD type = GetFileType(error);
+    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) return;
   }
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  // Refused when the process has a console already (Wine lends a GUI program its parent's).
+  if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return;
   if (std::freopen("CONOUT$", "w", stderr) == nullptr) return;
   std::setvbuf(stderr, nullptr, _IONBF, 0);
 }

@@ -5,8 +5,8 @@
 
 namespace velomire {
 
-// Points standard error at the parent process's console when it has no destination of its own
-// (not redirected, not inherited) and the parent has a console. Otherwise leaves it alone.
+// Points standard error at the parent process's console when it is not redirected to a file or a
+// pipe and the parent has a console. Otherwise leaves it alone.
 void UseParentConsoleForErrors();
 
 }  // namespace velomire

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -94,13 +95,6 @@ std::string ClassOf(HWND window) {
   char name[64] = {};
   GetClassNameA(window, name, sizeof name);
   return name;
-}
-
-RECT PixelRect(std::string_view name) {
-  const TwipRect twips = TwipPlaceOf(name);
-  const int left = TwipsToPixels(twips.left);
-  const int top = TwipsToPixels(twips.top);
-  return RECT{left, top, left + TwipsToPixels(twips.width), top + TwipsToPixels(twips.height)};
 }
 
 // The rectangle of `control` in its parent's client coordinates.
@@ -204,7 +198,8 @@ class SetupWindowProcess {
     HWND target = Focus();
     const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(key), 0)) << 16;
     PostMessageA(target, WM_KEYDOWN, key, scan | 1);
-    PostMessageA(target, WM_KEYUP, key, scan | 1 | (3L << 30));
+    // A release: the key was down before and is up now.
+    PostMessageA(target, WM_KEYUP, key, scan | 1 | (LPARAM{3} << 30));
   }
 
   // Tab, then the control that has the focus once it moved.
@@ -326,7 +321,7 @@ TEST_F(SetupWindowDriverTest, PlacesTheWindowAndEveryControlFromTheTwipsTable) {
     ASSERT_NE(control, nullptr) << named.name;
     const bool on_panel = named.id != kPanel3D1 && named.id < kOkButton;
     EXPECT_EQ(GetParent(control), on_panel ? panel : window) << named.name;
-    EXPECT_EQ(Show(PlaceInParent(control)), Show(PixelRect(named.name))) << named.name;
+    EXPECT_EQ(Show(PlaceInParent(control)), Show(PixelRectOf(named.name))) << named.name;
   }
   const std::pair<int, const char*> texts[] = {
       {kPanel3D1, "Velomire Setup"},
@@ -428,6 +423,8 @@ TEST_F(SetupWindowDriverTest, TestWritesTheScreensOfTheLinuxBuildAndReportsThem)
 
 // How the window is left after the same changes, and what the settings file then holds.
 struct EndingCase {
+  // Read by the test names of INSTANTIATE_TEST_SUITE_P, which cppcheck cannot see into.
+  // cppcheck-suppress unusedStructMember
   const char* name;
   std::function<void(const SetupWindowProcess&)> end;
   std::function<void(SettingsFile&)> saved;
@@ -524,6 +521,92 @@ TEST_F(SetupWindowDriverTest, AboutIsModalCentredAndClosedByOkay) {
   EXPECT_TRUE(IsWindowEnabled(program.window()));
   program.ClickLater(kCancelButton);
   EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
+// "velomire.exe /W" started from a command prompt with the prompt's console as its standard
+// handles: the GUI program's error line and exit status still reach the prompt. (A prompt may
+// also give a GUI program no handles at all; the program then attaches to the prompt's console
+// and reopens standard error there, which Wine's C runtime cannot do for a stream that never had
+// a file, so that case is left to Windows.)
+TEST_F(SetupWindowDriverTest, UnattendedRunReportsToTheConsoleOfItsParent) {
+  const std::string folder = Folder();
+  CreateDirectoryA("C:\\VELOWIN", nullptr);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string program = folder + "\\velomire.exe";
+  ASSERT_TRUE(CopyFileA(Environment("VELOMIRE_PROGRAM").c_str(), program.c_str(), FALSE));
+  SettingsFile settings;
+  settings.dat_file = "C:\\NOWHERE\\TARQUEL.DAT";
+  WriteBytes(folder + "\\velomir.INI", settings.Bytes());
+
+  FreeConsole();
+  ASSERT_TRUE(AllocConsole());
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE console =
+      CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherited, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(console, INVALID_HANDLE_VALUE);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = console;
+  startup.hStdError = console;
+  PROCESS_INFORMATION process{};
+  std::string command = "\"" + program + "\" /W";
+  ASSERT_TRUE(CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             folder.c_str(), &startup, &process));
+  WaitForSingleObject(process.hProcess, 20000);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  EXPECT_EQ(status, 1u);
+
+  CONSOLE_SCREEN_BUFFER_INFO buffer{};
+  GetConsoleScreenBufferInfo(console, &buffer);
+  std::string shown(static_cast<size_t>(buffer.dwSize.X) * 5, ' ');
+  DWORD read = 0;
+  ReadConsoleOutputCharacterA(console, shown.data(), static_cast<DWORD>(shown.size()), COORD{0, 0},
+                              &read);
+  CloseHandle(console);
+  FreeConsole();
+  EXPECT_NE(shown.find("velomire: C:\\NOWHERE\\TARQUEL.DAT"), std::string::npos) << shown;
+}
+
+std::string VersionString(const std::vector<char>& info, const std::string& name) {
+  void* value = nullptr;
+  UINT length = 0;
+  const std::string key = "\\StringFileInfo\\040904E4\\" + name;
+  if (!VerQueryValueA(info.data(), key.c_str(), &value, &length)) return "(none)";
+  return std::string(static_cast<const char*>(value));
+}
+
+TEST_F(SetupWindowDriverTest, TheProgramIsAStrippedGuiProgramWithItsIconAndVersion) {
+  const std::string program = Environment("VELOMIRE_PROGRAM");
+  const std::string image = ReadBytes(program);
+  IMAGE_DOS_HEADER dos{};
+  ASSERT_GT(image.size(), sizeof dos);
+  std::memcpy(&dos, image.data(), sizeof dos);
+  IMAGE_NT_HEADERS64 headers{};
+  ASSERT_GT(image.size(), static_cast<size_t>(dos.e_lfanew) + sizeof headers);
+  std::memcpy(&headers, image.data() + dos.e_lfanew, sizeof headers);
+  EXPECT_EQ(headers.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+  // Stripped: no symbol table, and so no long section names such as ".debug_info".
+  EXPECT_EQ(headers.FileHeader.PointerToSymbolTable, 0u);
+  EXPECT_EQ(headers.FileHeader.NumberOfSymbols, 0u);
+
+  DWORD ignored = 0;
+  std::vector<char> info(GetFileVersionInfoSizeA(program.c_str(), &ignored));
+  ASSERT_FALSE(info.empty()) << "no version resource";
+  ASSERT_TRUE(
+      GetFileVersionInfoA(program.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+  EXPECT_EQ(VersionString(info, "FileVersion"), "0.1");
+  EXPECT_EQ(VersionString(info, "ProductVersion"), "0.1");
+  EXPECT_EQ(VersionString(info, "ProductName"), "Velomire");
+
+  HMODULE resources = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(resources, nullptr);
+  EXPECT_NE(FindResourceA(resources, MAKEINTRESOURCEA(VELOMIRE_ICON), RT_GROUP_ICON), nullptr);
+  FreeLibrary(resources);
 }
 
 }  // namespace

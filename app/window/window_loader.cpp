@@ -2,19 +2,6 @@
 
 #include "app/window/window_entry.h"
 
-#ifdef _WIN32
-
-namespace velomire {
-
-// On Windows the program links the library itself (delay-loaded where the toolchain allows).
-int RunSetupWindow(ProgramState& state, int argc, char** argv) {
-  return VelomireRunSetupWindow(&state, argc, argv);
-}
-
-}  // namespace velomire
-
-#else
-
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -67,5 +54,3 @@ int RunSetupWindow(ProgramState& state, int argc, char** argv) {
 }
 
 }  // namespace velomire
-
-#endif

@@ -2,7 +2,6 @@
 // in the settings' "Drives" section, every path written the DOS way, names on disk in either case.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -107,11 +106,10 @@ TEST_P(DosPathsRun, AnUnmappedDriveWritesNoScreen) {
       {"d:\\tarquel\\tarquel.dat", "d:\\tarquel\\screen\\hello1", "d:\\tarquel\\blt\\bday"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.dat_file);
     WriteSettings(c.dat_file, c.hello_screen, c.bulletin_screen);
     const test::RunResult result = RunUnattended();
-    EXPECT_NE(result.exit_code, 0) << c.dat_file;
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_NE(result.err.find("drive D: is not mapped"), std::string::npos) << result.err;
+    test::ExpectOneErrorLine(result, "drive D: is not mapped");
     EXPECT_EQ(dir_.List(ScreenDir()), std::vector<std::string>{".keep"}) << c.dat_file;
     EXPECT_EQ(dir_.List(BulletinDir()), std::vector<std::string>{".keep"}) << c.dat_file;
   }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "demo/bbs_fixture.h"
+#include "tests/support/june_1996_week.h"
 #include "tests/support/test_support.h"
-#include "tests/support/worked_example.h"
 
 namespace velomire {
 namespace {
@@ -20,15 +20,13 @@ namespace {
 using test::RunOptions;
 using test::TempDir;
 
-// A BBS with the worked example's board, sysop and three users, and a program whose settings
-// point at it with plain paths of this system.
+// A BBS with the board, sysop and three users of the June 1996 week, and a program whose
+// settings point at it with plain paths of this system.
 class UnattendedRun : public ::testing::Test {
  public:
   void SetUp() override {
     program_ = test::InstallProgram(dir_, "bin/velomire");
-    dir_.Write("bbs/users.dat", fixture::UserRecord("USER ONE", "06-12-70") +
-                                    fixture::UserRecord("USER TWO", "06-15-64") +
-                                    fixture::UserRecord("USER THREE", "06-12-81"));
+    dir_.Write("bbs/users.dat", test::June1996WeekUsers());
     WriteConfiguration(dir_.At("bbs/users.dat"));
     dir_.Write("screens/hello/.keep", "");
     dir_.Write("screens/blt/.keep", "");
@@ -78,28 +76,21 @@ class UnattendedRun : public ::testing::Test {
     EXPECT_EQ(dir_.List("screens/blt"), (std::vector<std::string>{".keep", "bday", "bdayc"}));
   }
 
-  static void ExpectOneErrorLine(const test::RunResult& result, const std::string& naming) {
-    EXPECT_NE(result.exit_code, 0);
-    ASSERT_FALSE(result.err.empty());
-    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
-    EXPECT_NE(result.err.find(naming), std::string::npos) << result.err;
-  }
-
   TempDir dir_;
   std::string program_;
   std::string settings_;
 };
 
-TEST_F(UnattendedRun, WritesTheWorkedExampleByteForByte) {
+TEST_F(UnattendedRun, WritesTheJune1996WeekByteForByte) {
   const test::RunResult result = RunAt("1996-06-10");
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(test::Visible(test::ReadFile(HelloPath())), test::Visible(test::kWorkedExamplePlain));
+  EXPECT_EQ(test::Visible(test::ReadFile(HelloPath())), test::Visible(test::kJune1996WeekPlain));
   EXPECT_EQ(test::Visible(test::ReadFile(HelloPath() + "c")),
-            test::Visible(test::kWorkedExampleColour));
-  EXPECT_EQ(test::ReadFile(BulletinPath()), test::kWorkedExamplePlain);
-  EXPECT_EQ(test::ReadFile(BulletinPath() + "c"), test::kWorkedExampleColour);
+            test::Visible(test::kJune1996WeekColour));
+  EXPECT_EQ(test::ReadFile(BulletinPath()), test::kJune1996WeekPlain);
+  EXPECT_EQ(test::ReadFile(BulletinPath() + "c"), test::kJune1996WeekColour);
   // The unattended run never writes the settings file.
   EXPECT_EQ(dir_.Read("bin/velomir.INI"), settings_);
 }
@@ -139,7 +130,7 @@ TEST_F(UnattendedRun, OnlyTheEnabledScreensAreWritten) {
   WriteSettings(" 0", "-1");
   ASSERT_EQ(RunAt("1996-06-10").exit_code, 0);
   EXPECT_EQ(test::ReadFile(HelloPath()), "old screen " + HelloPath() + "\r\n");
-  EXPECT_EQ(test::ReadFile(BulletinPath()), test::kWorkedExamplePlain);
+  EXPECT_EQ(test::ReadFile(BulletinPath()), test::kJune1996WeekPlain);
 
   WriteOldScreens();
   WriteSettings(" 0", "0");
@@ -151,7 +142,7 @@ TEST_F(UnattendedRun, WithoutSettingsItReadsTheDefaultConfigurationAndCreatesNoS
   std::remove(dir_.At("bin/velomir.INI").c_str());
   const test::RunResult result = RunAt("1996-06-10");
   // Drive C: is not mapped here, so the default configuration cannot be opened.
-  ExpectOneErrorLine(result, "c:\\tarquel\\tarquel.dat");
+  test::ExpectOneErrorLine(result, "c:\\tarquel\\tarquel.dat");
   EXPECT_FALSE(dir_.Exists("bin/velomir.INI"));
 }
 
@@ -176,7 +167,7 @@ TEST_P(UnattendedFault, ReplacesNothingAndSaysWhy) {
   const std::string configuration = read("bbs/tarquel.dat");
   const std::string settings = read("bin/velomir.INI");
   const test::RunResult result = RunAt("1996-06-10");
-  ExpectOneErrorLine(result, dir_.At(GetParam().named_in_message) + ": " + GetParam().reason);
+  test::ExpectOneErrorLine(result, dir_.At(GetParam().named_in_message) + ": " + GetParam().reason);
   EXPECT_EQ(result.exit_code, 1);
   ExpectOldScreensKept();
   EXPECT_EQ(read("bbs/users.dat"), users);
@@ -286,7 +277,7 @@ TEST_F(UnattendedRun, AFileSizeLimitGivesTheLineAndReplacesNothing) {
   options.environment = test::FakeDateEnvironment("1996-06-10");
   const test::RunResult result =
       test::Run("/bin/sh", {"-c", "ulimit -f 0; exec \"$0\" /W", program_}, options);
-  ExpectOneErrorLine(result, "File too large");
+  test::ExpectOneErrorLine(result, "File too large");
   EXPECT_EQ(result.exit_code, 1);
   ExpectOldScreensKept();
 }
@@ -305,7 +296,7 @@ TEST_F(UnattendedRun, TheReplacedScreensKeepTheirOwnerAndMode) {
   EXPECT_EQ(info.st_uid, nobody->pw_uid);
   EXPECT_EQ(info.st_gid, nobody->pw_gid);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
-  EXPECT_EQ(test::ReadFile(HelloPath()), test::kWorkedExamplePlain);
+  EXPECT_EQ(test::ReadFile(HelloPath()), test::kJune1996WeekPlain);
 }
 
 // The executable in the build tree looks for libraries only in its own directory.
@@ -321,7 +312,7 @@ TEST_F(UnattendedRun, AFullDiskReplacesNothing) {
   WriteOldScreens();
   // Room for the header lines but not for the whole screen.
   const test::RunResult result = RunAt("1996-06-10", 100);
-  ExpectOneErrorLine(result, "File too large");
+  test::ExpectOneErrorLine(result, "File too large");
   ExpectOldScreensKept();
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <string>
+
+#ifndef _WIN32
+#include "tests/support/installed_bbs.h"
+#endif
 
 namespace velomire {
 namespace {
@@ -34,17 +38,6 @@ TEST(AddDaysTest, CrossesMonthAndYearEndsAndLeapDays) {
   }
 }
 
-TEST(CalendarTest, LeapYearsAndMonthLengths) {
-  EXPECT_TRUE(IsLeapYear(2024));
-  EXPECT_TRUE(IsLeapYear(2000));
-  EXPECT_FALSE(IsLeapYear(2100));
-  EXPECT_FALSE(IsLeapYear(2023));
-  EXPECT_EQ(DaysInMonth(2024, 2), 29);
-  EXPECT_EQ(DaysInMonth(2100, 2), 28);
-  EXPECT_EQ(DaysInMonth(2023, 4), 30);
-  EXPECT_EQ(DaysInMonth(2023, 12), 31);
-}
-
 TEST(FormatDateTest, EnglishMonthAndTwoDigitFields) {
   const std::pair<Date, const char*> labels[] = {
       {{1996, 6, 10}, "Jun-10"}, {{2000, 1, 5}, "Jan-05"}, {{2024, 12, 31}, "Dec-31"},
@@ -58,19 +51,34 @@ TEST(FormatDateTest, EnglishMonthAndTwoDigitFields) {
   for (const auto& [date, header] : headers) EXPECT_EQ(FormatHeaderDate(date), header);
 }
 
-TEST(LocalTodayTest, IsTheClockDate) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  const Date today = LocalToday();
-  // A run across midnight may see the next day; it never sees another one.
-  const Date clock{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-  EXPECT_TRUE(today == clock || today == AddDays(clock, 1));
+#ifndef _WIN32
+// Today is the date of the sysop's clock, not of UTC: near midnight the two differ, and the run
+// (the real program, its clock fixed by libfaketime in the time zone of TZ) names the local one
+// in the header of its screens.
+TEST(LocalTodayTest, IsTheLocalDateWhereUtcHasAnotherDay) {
+  const struct {
+    const char* time_zone;  // POSIX rules, which need no time zone database
+    const char* local_time;
+    const char* header;  // UTC is a day later in the first case, a day earlier in the second
+  } cases[] = {
+      {"EST5", "1996-06-10 23:30:00", "(Jun-10-96)"},
+      {"JST-9", "1996-06-11 00:30:00", "(Jun-11-96)"},
+  };
+  const test::InstalledBbs bbs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time_zone);
+    test::RunOptions options;
+    options.date = c.local_time;
+    options.environment = {std::string("TZ=") + c.time_zone};
+    const test::RunResult result = bbs.RunUnattended(options);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::string bulletin = bbs.ReadScreens()[2];
+    EXPECT_NE(bulletin.find(std::string("Birthdays coming up this week! ") + c.header),
+              std::string::npos)
+        << test::Visible(bulletin);
+  }
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace velomire

@@ -1,4 +1,4 @@
-// The screen writer: the texts of a week in June 1996 byte for byte, the week without birthdays,
+// The screen writer: the texts of the June 1996 week byte for byte, the week without birthdays,
 // the name colour rotation, and which files the switches name.
 #include "screens/screen_writer.h"
 
@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "demo/bbs_fixture.h"
+#include "tests/support/june_1996_week.h"
 #include "tests/support/test_support.h"
-#include "tests/support/worked_example.h"
 
 namespace velomire {
 namespace {
@@ -27,12 +29,7 @@ Match User(std::string name, std::string birth_date) {
 }
 
 // The date `offset` days from `from`, as a birth date "mm-dd-yy".
-std::string BornOn(Date from, int offset) {
-  const Date day = AddDays(from, offset);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-70", day.month, day.day);
-  return text;
-}
+std::string BornOn(Date from, int offset) { return fixture::BirthDate(AddDays(from, offset)); }
 
 // The colour codes that the name lines of a colour file carry, in order.
 std::vector<int> NameColours(const std::string& colour_file) {
@@ -56,16 +53,20 @@ class ScreenWriterTest : public ::testing::Test {
 };
 
 TEST(AnsiPaletteTest, EverySequenceIsBoldWithItsCode) {
+  // The bytes a terminal receives, written out by hand; 38 and 39 are no colour.
+  const std::pair<int, std::string_view> sequences[] = {
+      {30, "\x1b[1;30m"}, {31, "\x1b[1;31m"}, {32, "\x1b[1;32m"}, {33, "\x1b[1;33m"},
+      {34, "\x1b[1;34m"}, {35, "\x1b[1;35m"}, {36, "\x1b[1;36m"}, {37, "\x1b[1;37m"},
+      {38, ""},           {39, ""},           {40, "\x1b[1;40m"}, {41, "\x1b[1;41m"},
+      {42, "\x1b[1;42m"}, {43, "\x1b[1;43m"}, {44, "\x1b[1;44m"}, {45, "\x1b[1;45m"},
+      {46, "\x1b[1;46m"}, {47, "\x1b[1;47m"},
+  };
   const AnsiPalette palette = BuildPalette();
-  for (int code : {30, 31, 32, 33, 34, 35, 36, 37, 40, 41, 42, 43, 44, 45, 46, 47}) {
-    EXPECT_EQ(palette[code], "\x1b[1;" + std::to_string(code) + "m") << code;
-  }
-  EXPECT_EQ(palette[38], "");
-  EXPECT_EQ(palette[39], "");
+  for (const auto& [code, sequence] : sequences) EXPECT_EQ(palette[code], sequence) << code;
 }
 
 // From the BBS configuration and the user file to the texts of the screens.
-TEST_F(ScreenWriterTest, AWeekInJune1996ByteForByte) {
+TEST_F(ScreenWriterTest, June1996WeekByteForByte) {
   test::TempDir dir;
   const std::string users =
       dir.Write("users.dat", fixture::UserRecord("USER ONE", "06-12-70") +
@@ -78,8 +79,8 @@ TEST_F(ScreenWriterTest, AWeekInJune1996ByteForByte) {
   MatchList matches;
   ASSERT_TRUE(ScanUserFile(bbs_.UserFilePath, PathRules(), kJune10th1996, kWeek, matches).ok());
   const ScreenTexts texts = Generate(matches);
-  EXPECT_EQ(Visible(texts.plain), Visible(test::kWorkedExamplePlain));
-  EXPECT_EQ(Visible(texts.colour), Visible(test::kWorkedExampleColour));
+  EXPECT_EQ(Visible(texts.plain), Visible(test::kJune1996WeekPlain));
+  EXPECT_EQ(Visible(texts.colour), Visible(test::kJune1996WeekColour));
 }
 
 TEST_F(ScreenWriterTest, WeekWithoutBirthdaysHasFiveLines) {

@@ -8,91 +8,17 @@
 #include <unistd.h>
 #endif
 
-#include <algorithm>
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <stdexcept>
 
 namespace velomire::test {
 namespace fs = std::filesystem;
-
-#ifdef _WIN32
-// Windows has no mkdtemp: a random name that nobody has created yet.
-TempDir::TempDir() {
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate =
-        fs::temp_directory_path() / ("velomire-test-" + std::to_string(random()));
-    if (fs::create_directory(candidate)) {
-      path_ = candidate.string();
-      return;
-    }
-  }
-  throw std::runtime_error("cannot create a temporary directory");
-}
-#else
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "velomire-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-#endif
-
-TempDir::~TempDir() {
-  std::error_code error;
-  // Tests may leave read-only directories behind; make them writable so they can be removed.
-  for (auto it = fs::recursive_directory_iterator(path_, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_directory(error))
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-  }
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
-  fs::remove_all(path_, error);
-}
-
-std::string TempDir::At(std::string_view relative) const {
-  return relative.empty() ? path_ : path_ + "/" + std::string(relative);
-}
-
-std::string TempDir::Write(std::string_view relative, std::string_view bytes) const {
-  std::string full = At(relative);
-  fs::create_directories(fs::path(full).parent_path());
-  WriteFile(full, bytes);
-  return full;
-}
-
-std::string TempDir::Read(std::string_view relative) const { return ReadFile(At(relative)); }
-
-bool TempDir::Exists(std::string_view relative) const { return fs::exists(At(relative)); }
-
-std::vector<std::string> TempDir::List(std::string_view relative) const {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(At(relative))) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
 
 #ifndef _WIN32
 namespace {
@@ -122,7 +48,9 @@ void DrainInto(int fd, std::string& sink) {
 }  // namespace
 
 std::vector<std::string> FakeDateEnvironment(const std::string& date) {
-  return {"LD_PRELOAD=" + FaketimeLibrary(), "FAKETIME=@" + date + " 12:00:00"};
+  const std::string moment =
+      date.size() == std::string_view("YYYY-MM-DD").size() ? date + " 12:00:00" : date;
+  return {"LD_PRELOAD=" + FaketimeLibrary(), "FAKETIME=@" + moment};
 }
 
 RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
@@ -196,6 +124,11 @@ std::string InstallProgram(const TempDir& directory, std::string_view relative) 
   fs::create_directories(fs::path(target).parent_path());
   fs::copy_file(VELOMIRE_EXECUTABLE, target, fs::copy_options::overwrite_existing);
   return target;
+}
+void ExpectOneErrorLine(const RunResult& result, std::string_view message) {
+  EXPECT_EQ(result.exit_code, kFailedRunStatus) << Visible(result.err);
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << Visible(result.err);
+  EXPECT_NE(result.err.find(message), std::string::npos) << Visible(result.err);
 }
 #endif  // _WIN32
 

@@ -1,5 +1,6 @@
 // What the tests share: a temporary directory that removes itself, whole-file reads and writes,
-// and running the real program (optionally at a fixed date through faketime).
+// running the real program (optionally at a fixed date through libfaketime), and the check of a
+// run that failed.
 #pragma once
 
 #include <functional>
@@ -7,31 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "demo/temp_dir.h"
+
 namespace velomire::test {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  // `relative` under this directory.
-  std::string At(std::string_view relative) const;
-  // Writes `bytes` to `relative`, creating the directories on its way; returns the full path.
-  std::string Write(std::string_view relative, std::string_view bytes) const;
-  std::string Read(std::string_view relative) const;
-  bool Exists(std::string_view relative) const;
-  // The names of the directory's entries (at `relative`), sorted.
-  std::vector<std::string> List(std::string_view relative = "") const;
-
- private:
-  std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, std::string_view bytes);
+// The temporary directory and file helpers that bench and fuzz share (demo/temp_dir.h).
+using fixture::ReadFile;
+using fixture::TempDir;
+using fixture::WriteFile;
 
 #ifndef _WIN32
 // Starting the program uses fork and exec: the tests that run it are built for POSIX systems only.
@@ -42,7 +26,8 @@ struct RunResult {
 };
 
 struct RunOptions {
-  // "YYYY-MM-DD": runs the program under faketime at noon of that day.
+  // "YYYY-MM-DD": runs the program under libfaketime at noon of that day, in the time zone of
+  // its TZ; "YYYY-MM-DD hh:mm:ss" at that time of day.
   std::string date;
   std::string working_directory;
   // Extra "NAME=value" entries; the environment is otherwise inherited.
@@ -52,9 +37,10 @@ struct RunOptions {
   long file_size_limit = -1;
 };
 
-// The environment entries that fix the date of a process to noon of `date` ("YYYY-MM-DD"):
-// libfaketime preloaded into the program itself. (The faketime wrapper is not used: it keeps a
-// semaphore named by process id, which a killed run can leave behind for the next one to trip.)
+// The environment entries that fix the local time of a process to noon of `date` ("YYYY-MM-DD"),
+// or to `date` given with its time of day: libfaketime preloaded into the program itself. (The
+// faketime wrapper is not used: it keeps a semaphore named by process id, which a killed run can
+// leave behind for the next one to trip.)
 std::vector<std::string> FakeDateEnvironment(const std::string& date);
 
 // Runs `program` with `arguments` and waits for it.
@@ -69,6 +55,13 @@ std::string InstallProgram(const TempDir& directory, std::string_view relative =
 // the child did not exit). With `file_size_limit` set, the child writes no file beyond that many
 // bytes: RLIMIT_FSIZE with SIGXFSZ ignored, so that such a write fails as on a full disk.
 int InChild(const std::function<int()>& body, long file_size_limit = -1);
+
+// The exit status of "/W" when it replaced nothing (the README's table).
+inline constexpr int kFailedRunStatus = 1;
+
+// A run that replaced nothing, as the sysop sees it: exit status 1 and one line on standard
+// error that holds `message`, such as "<path>: <reason>".
+void ExpectOneErrorLine(const RunResult& result, std::string_view message);
 #endif  // _WIN32
 
 // Makes text with control bytes readable in assertion messages.

@@ -1,13 +1,21 @@
-// The screens of the worked example, byte for byte: a run on 10 June 1996 for "Example Board",
+// A week in June 1996 and its screens, byte for byte: a run on 10 June 1996 for "Example Board",
 // sysop Pat Doe, with USER ONE born 06-12-70, USER TWO 06-15-64 and USER THREE 06-12-81, and the
 // same run in a week without birthdays. Written out by hand, never by the code under test.
 #pragma once
 
 #include <string>
 
+#include "demo/bbs_fixture.h"
+
 namespace velomire::test {
 
-inline const std::string kWorkedExamplePlain =
+// The user file of the week: the three users, in this order.
+inline std::string June1996WeekUsers() {
+  return fixture::UserRecord("USER ONE", "06-12-70") + fixture::UserRecord("USER TWO", "06-15-64") +
+         fixture::UserRecord("USER THREE", "06-12-81");
+}
+
+inline const std::string kJune1996WeekPlain =
     "Example Board\r\n"
     "Sysop: Pat Doe\r\n"
     "Birthdays coming up this week! (Jun-10-96)\r\n"
@@ -19,7 +27,7 @@ inline const std::string kWorkedExamplePlain =
     "Jun-15\r\n"
     "   USER TWO                 \r\n";
 
-inline const std::string kWorkedExampleColour =
+inline const std::string kJune1996WeekColour =
     "\x1b[1;32mExample Board\r\n"
     "\x1b[1;36mSysop: \x1b[1;32mPat Doe\r\n"
     "\x1b[1;33mBirthdays coming up this week! (Jun-10-96)\r\n"
