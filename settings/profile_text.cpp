@@ -185,8 +185,9 @@ std::wstring Wide(UINT code_page, std::string_view text) {
 std::string Narrow(UINT code_page, const std::wstring& wide, bool& lossy) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
-  // UTF-8 takes neither the flags nor the question of a default character.
-  const bool exact = code_page == CP_UTF8;
+  // UTF-8, also as the ANSI code page of a system set to it, takes neither the flags nor the
+  // question of a default character.
+  const bool exact = code_page == CP_UTF8 || (code_page == CP_ACP && GetACP() == CP_UTF8);
   const DWORD flags = exact ? 0 : WC_NO_BEST_FIT_CHARS;
   BOOL used_default = FALSE;
   BOOL* used = exact ? nullptr : &used_default;
