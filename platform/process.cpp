@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/code_page.h"
 #endif
 
 namespace velomire {
@@ -20,8 +22,7 @@ bool IsSeparator(char c) { return c == '/'; }
 #endif
 
 #ifdef _WIN32
-// The executable's path in the ANSI code page; `lossy` is set when a character has no exact form
-// there and came out as "?" (never a best-fit look-alike, which could name another file).
+// The executable's path in the ANSI code page; `lossy` is set when that cannot hold it.
 std::string ExecutablePath(bool& lossy) {
   std::wstring wide(MAX_PATH, L'\0');
   DWORD length;
@@ -29,17 +30,9 @@ std::string ExecutablePath(bool& lossy) {
          wide.size()) {
     wide.resize(wide.size() * 2);
   }
-  const int size = static_cast<int>(length);
-  const bool utf8 = GetACP() == CP_UTF8;  // which takes neither flags nor a default character
-  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  BOOL used_default = FALSE;
-  BOOL* used = utf8 ? nullptr : &used_default;
-  std::string path(WideCharToMultiByte(CP_ACP, flags, wide.data(), size, nullptr, 0, nullptr, used),
-                   '\0');
-  WideCharToMultiByte(CP_ACP, flags, wide.data(), size, path.data(), static_cast<int>(path.size()),
-                      nullptr, used);
-  lossy = used_default != FALSE;
-  return path;
+  wide.resize(length);
+  lossy = false;
+  return CodePageFromWide(CP_ACP, wide, lossy);
 }
 #else
 std::string ExecutablePath(bool& lossy) {

@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/code_page.h"
 #endif
 
 namespace velomire {
@@ -171,43 +173,13 @@ std::string EncodeProfile(std::string_view text, ProfileEncoding encoding) {
 }
 
 #ifdef _WIN32
-namespace {
-
-std::wstring Wide(UINT code_page, std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  std::wstring wide(MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
-  return wide;
-}
-
-// `wide` in `code_page`; `lossy` is set when a character had no exact form there.
-std::string Narrow(UINT code_page, const std::wstring& wide, bool& lossy) {
-  if (wide.empty()) return {};
-  const int size = static_cast<int>(wide.size());
-  // UTF-8, also as the ANSI code page of a system set to it, takes neither the flags nor the
-  // question of a default character.
-  const bool exact = code_page == CP_UTF8 || (code_page == CP_ACP && GetACP() == CP_UTF8);
-  const DWORD flags = exact ? 0 : WC_NO_BEST_FIT_CHARS;
-  BOOL used_default = FALSE;
-  BOOL* used = exact ? nullptr : &used_default;
-  std::string narrow(
-      WideCharToMultiByte(code_page, flags, wide.data(), size, nullptr, 0, nullptr, used), '\0');
-  WideCharToMultiByte(code_page, flags, wide.data(), size, narrow.data(),
-                      static_cast<int>(narrow.size()), nullptr, used);
-  lossy = lossy || used_default;
-  return narrow;
-}
-
-}  // namespace
-
 std::string NarrowFromUtf8(std::string_view utf8, bool& lossy) {
-  return Narrow(CP_ACP, Wide(CP_UTF8, utf8), lossy);
+  return CodePageFromWide(CP_ACP, WideFromCodePage(CP_UTF8, utf8), lossy);
 }
 
 std::string Utf8FromNarrow(std::string_view narrow) {
   bool lossy = false;
-  return Narrow(CP_UTF8, Wide(CP_ACP, narrow), lossy);
+  return CodePageFromWide(CP_UTF8, WideFromCodePage(CP_ACP, narrow), lossy);
 }
 #else
 std::string NarrowFromUtf8(std::string_view utf8, bool& lossy) {
