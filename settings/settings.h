@@ -1,7 +1,7 @@
 // The sysop's settings, kept in the private profile "velomir.INI" beside the program. What is
 // missing takes its default; a file that exists but cannot be read, or reads into settings no run
-// may act on, is an error, and a save never overwrites it. Saving writes the nine keys in their
-// order and replaces the file as a whole.
+// may act on, is an error, and a save never overwrites one that holds anything. Saving writes the
+// nine keys in their order and replaces the file as a whole.
 #pragma once
 
 #include <cstdint>
