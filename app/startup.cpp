@@ -24,8 +24,13 @@ bool HasUnattendedSwitch(const std::string& command_line) {
 
 ProgramState StartUp() {
   ProgramState state;
-  state.SettingsPath = JoinPath(ExecutableDirectory(), kSettingsFileName);
-  state.settings = LoadSettings(state.SettingsPath);
+  std::string directory;
+  state.settings_status = ExecutableDirectory(directory);
+  state.SettingsPath = FindSettingsFile(directory);
+  // A directory the program cannot name holds no settings file it could trust to be its own.
+  if (state.settings_status.ok()) {
+    state.settings_status = LoadSettings(state.SettingsPath, state.settings);
+  }
   return state;
 }
 
@@ -56,7 +61,9 @@ int RunUnattended(ProgramState& state) {
   // A file-size limit then fails the write with "File too large" instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
-  Status status = ReadBbsConfiguration(state);
+  Status status = state.settings_status;
+  if (status.ok()) status = CheckSettingsInUse(state.settings, state.SettingsPath);
+  if (status.ok()) status = ReadBbsConfiguration(state);
   GeneratedScreens generated;
   if (status.ok()) status = GenerateScreens(state, generated);
   if (status.ok()) return 0;
