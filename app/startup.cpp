@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "app/generation.h"
@@ -23,19 +24,50 @@ bool HasUnattendedSwitch(const std::string& command_line) {
 
 ProgramState StartUp() {
   ProgramState state;
-  state.SettingsPath = JoinPath(ExecutableDirectory(), kSettingsFileName);
-  state.settings = LoadSettings(state.SettingsPath);
+  std::string directory;
+  state.settings_status = ExecutableDirectory(directory);
+  state.SettingsPath = FindSettingsFile(directory);
+  // A directory the program cannot name holds no settings file it could trust to be its own.
+  if (state.settings_status.ok()) {
+    state.settings_status = LoadSettings(state.SettingsPath, state.settings);
+  }
   return state;
 }
 
+namespace {
+
+// A path from a damaged configuration may hold any byte: control bytes (ESC sequences, NUL, line
+// ends) are shown as "\xNN", so that the line cannot act on the terminal nor be cut short.
+std::string EscapeControlBytes(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string escaped;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      escaped += c;
+    } else {
+      escaped += "\\x";
+      escaped += kDigits[byte >> 4];
+      escaped += kDigits[byte & 0xF];
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
 int RunUnattended(ProgramState& state) {
-  Status status = ReadBbsConfiguration(state);
+#ifdef SIGXFSZ
+  // A file-size limit then fails the write with "File too large" instead of killing the run.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  Status status = state.settings_status;
+  if (status.ok()) status = CheckSettingsInUse(state.settings, state.SettingsPath);
+  if (status.ok()) status = ReadBbsConfiguration(state);
   GeneratedScreens generated;
   if (status.ok()) status = GenerateScreens(state, generated);
   if (status.ok()) return 0;
-  // Written whole: a path from the settings may hold a NUL byte, which would cut a "%s" short
-  // before the reason.
-  const std::string line = "velomire: " + status.ToString() + "\n";
+  const std::string line = "velomire: " + EscapeControlBytes(status.ToString()) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   return 1;
 }

@@ -1,8 +1,9 @@
 #include "demo/bbs_fixture.h"
 
-#include "screens/birthdays.h"
-
 #include <cstdio>
+#include <fstream>
+
+#include "screens/birthdays.h"
 
 namespace velomire::fixture {
 
@@ -20,6 +21,15 @@ std::string UserRecord(std::string_view name, std::string_view birth_date) {
   record.replace(kBirthDateOffset, birth_date.substr(0, kBirthDateWidth).size(),
                  birth_date.substr(0, kBirthDateWidth));
   return record;
+}
+
+bool WriteWeekApartUsers(const std::string& path, long records, Date first_day) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (long record = 0; record < records && out; ++record) {
+    const Date birthday = AddDays(first_day, static_cast<int>(record * 7 % 364));
+    out << UserRecord("USER " + std::to_string(record + 1), BirthDate(birthday));
+  }
+  return static_cast<bool>(out.flush());
 }
 
 std::string BbsConfiguration(std::string_view bbs_name, std::string_view sysop_first,

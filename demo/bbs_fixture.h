@@ -1,5 +1,6 @@
-// Builds the BBS's own files for the demo and the tests: user records with a name and a birth
-// date, and a BBS configuration file with its name, sysop and user-file lines.
+// Builds the BBS's own files for the demo, the tests and the measurements: user records with a
+// name and a birth date, user files of any size, and a BBS configuration file with its name,
+// sysop and user-file lines.
 #pragma once
 
 #include <string>
@@ -16,6 +17,11 @@ std::string BirthDate(Date birthday, int birth_year = 1970);
 // One 1375-byte user record: the name padded with blanks to 25 bytes, the birth date at its
 // offset, and every other byte a blank.
 std::string UserRecord(std::string_view name, std::string_view birth_date);
+
+// Writes a user file of `records` users, "USER 1", "USER 2", ..., with birthdays a week apart
+// round the 52 weeks from `first_day`, so that about one user in 52 has a birthday in the week
+// from that day. False when the file cannot be written.
+bool WriteWeekApartUsers(const std::string& path, long records, Date first_day);
 
 // The lines of a BBS configuration file, each ending in CR LF: the BBS name, the sysop's first
 // and last name, the user-file path on line 20, filler on the other lines up to `line_count`.

@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "demo/bbs_fixture.h"
@@ -23,23 +24,13 @@ void Write(const fs::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-void WriteUsers(const fs::path& path, long records) {
-  const velomire::Date today = velomire::LocalToday();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (long record = 0; record < records; ++record) {
-    // Birthdays a week apart, round the 52 weeks from today.
-    const velomire::Date birthday = velomire::AddDays(today, static_cast<int>(record * 7 % 364));
-    out << velomire::fixture::UserRecord("USER " + std::to_string(record + 1),
-                                         velomire::fixture::BirthDate(birthday));
-  }
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
 void MakeBbs(const fs::path& root, long records) {
   fs::create_directories(root / "bbs");
   fs::create_directories(root / "screens");
   const fs::path users = root / "bbs" / "users.dat";
-  WriteUsers(users, records);
+  if (!velomire::fixture::WriteWeekApartUsers(users.string(), records, velomire::LocalToday())) {
+    throw std::runtime_error("cannot write " + users.string());
+  }
   Write(root / "bbs" / "tarquel.dat",
         velomire::fixture::BbsConfiguration("Bench Board", "Pat", "Doe", users.string()));
   Write(

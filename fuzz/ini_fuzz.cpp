@@ -1,5 +1,7 @@
 // Fuzz target for the INI document: any bytes as a settings file, then one Set. Written out and
-// read back, the document must give the value that was set and leave every other key as it was.
+// read back, the document must give the value that was set (as the profile functions read it:
+// without blanks and quotes around it) and leave every other key as it was.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -12,6 +14,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/text.h"
 #include "settings/ini.h"
+#include "settings/profile_text.h"
 
 namespace velomire::fuzz {
 namespace {
@@ -56,23 +59,27 @@ std::string TakeName(FuzzInput& input) {
   return Name(pick, flips, input.Part());
 }
 
-std::string_view TrimBlanksAndTabs(std::string_view text) {
-  const size_t begin = text.find_first_not_of(" \t");
+constexpr std::string_view kWhiteSpace = " \t\n\v\f\r\x1a";
+
+std::string_view TrimWhiteSpace(std::string_view text) {
+  const size_t begin = text.find_first_not_of(kWhiteSpace);
   if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+  return text.substr(begin, text.find_last_not_of(kWhiteSpace) - begin + 1);
 }
 
-// The names of the section lines "[name]" in `bytes`, each once without regard to case.
-std::vector<std::string> SectionNames(std::string_view bytes) {
+// The names of the section lines "[name]..." in the decoded `text`, each once without regard to
+// case.
+std::vector<std::string> SectionNames(std::string_view text) {
   std::map<std::string, std::string> names;
-  while (!bytes.empty()) {
-    const size_t end = bytes.find('\n');
-    const std::string_view line = TrimBlanksAndTabs(bytes.substr(0, end));
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      const std::string_view name = TrimBlanksAndTabs(line.substr(1, line.size() - 2));
+  while (!text.empty()) {
+    const size_t end = text.find_first_of("\r\n");
+    const std::string_view line = TrimWhiteSpace(text.substr(0, end));
+    const size_t close = line.find(']');
+    if (line.starts_with('[') && close != std::string_view::npos) {
+      const std::string_view name = TrimWhiteSpace(line.substr(1, close - 1));
       names.emplace(AsciiUpper(name), name);
     }
-    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
   }
   std::vector<std::string> result;
   for (auto& [upper, name] : names) result.push_back(std::move(name));
@@ -89,23 +96,28 @@ void RequireEntriesReadBack(const IniDocument& document, const std::string& sect
   }
 }
 
-void RequireLinesEndInCrLf(std::string_view bytes) {
-  Require(bytes.empty() || bytes.ends_with("\r\n"), "the last line does not end in CR LF");
-  for (size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
-    Require(at > 0 && bytes[at - 1] == '\r', "a line ends in LF without CR");
-  }
+void RequireLastLineEnded(std::string_view bytes) {
+  const std::string text = DecodeProfile(bytes).text;
+  Require(text.empty() || text.ends_with('\r') || text.ends_with('\n'),
+          "the last line has no line end");
 }
 
-// The entries of the written section as they must read after the Set: the key replaced where it
-// stood, under its new spelling, or added at the end.
-Entries AfterSet(Entries entries, const std::string& key, const std::string& value) {
-  for (auto& entry : entries) {
-    if (EqualsIgnoringAsciiCase(entry.first, key)) {
-      entry = {key, value};
-      return entries;
-    }
+// What reading gives for a value written as `value` into a document of `encoding`.
+std::string ReadAs(std::string_view value, ProfileEncoding encoding) {
+  std::string text =
+      encoding == ProfileEncoding::kAnsi ? std::string(value) : Utf8FromNarrow(value);
+  std::string_view read = TrimWhiteSpace(text);
+  if (read.size() >= 2 && (read.front() == '"' || read.front() == '\'') &&
+      read.back() == read.front()) {
+    read = read.substr(1, read.size() - 2);
   }
-  entries.emplace_back(key, value);
+  return std::string(read);
+}
+
+// `entries` without those of `key`, in their order.
+Entries Without(Entries entries, const std::string& key) {
+  std::erase_if(entries,
+                [&](const auto& entry) { return EqualsIgnoringAsciiCase(entry.first, key); });
   return entries;
 }
 
@@ -122,12 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string_view file = input.Rest();
 
   IniDocument document = IniDocument::Parse(file);
+  const ProfileEncoding encoding = DecodeProfile(file).encoding;
   const std::string serialized = document.Serialize();
-  RequireLinesEndInCrLf(serialized);
+  RequireLastLineEnded(serialized);
   Require(IniDocument::Parse(serialized).Serialize() == serialized,
           "a written document does not read back as itself");
+  // Bytes that are no text are refused before anything is read from them or written over them.
+  if (!document.problem().empty()) return 0;
 
-  std::vector<std::string> sections = SectionNames(file);
+  std::vector<std::string> sections = SectionNames(DecodeProfile(file).text);
   sections.push_back(section);
   std::map<std::string, Entries> before;
   for (const std::string& name : sections) {
@@ -137,16 +152,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
   document.Set(section, key, value);
   const IniDocument reread = IniDocument::Parse(document.Serialize());
-  RequireLinesEndInCrLf(document.Serialize());
-  const std::string written = value.substr(0, value.find('\n'));
+  RequireLastLineEnded(document.Serialize());
+  const std::string written = ReadAs(value.substr(0, value.find_first_of("\r\n")), encoding);
   Require(reread.Get(section, key, kAbsent, kWholeValue) == written,
           "the value set does not read back: [" + Shown(section) + "] " + Shown(key));
+  // Every other key keeps its value and its order; the one set is listed once, under its new
+  // spelling. (Where it stands is the unit tests' concern: a line of it without a value, which
+  // Entries leaves out, is replaced where it stood.)
   for (const std::string& name : sections) {
     const bool is_written_section = EqualsIgnoringAsciiCase(name, section);
-    const Entries expected = is_written_section ? AfterSet(before[AsciiUpper(name)], key, written)
-                                                : before[AsciiUpper(name)];
-    Require(reread.Entries(name) == expected,
+    const Entries after = reread.Entries(name);
+    const Entries& expected = before[AsciiUpper(name)];
+    Require(is_written_section ? Without(after, key) == Without(expected, key) : after == expected,
             "the keys of [" + Shown(name) + "] changed beyond the one set");
+    if (is_written_section) {
+      Require(std::count_if(after.begin(), after.end(),
+                            [&](const auto& entry) {
+                              return entry.first == key && entry.second == written;
+                            }) == 1,
+              "the key set is not listed once under its new spelling");
+    }
   }
   return 0;
 }

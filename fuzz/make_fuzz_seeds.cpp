@@ -78,6 +78,16 @@ void IniSeeds() {
   Seed("ini_fuzz", "nul_and_long_line",
        IniInput(kFilesSetup, kBulletin, "0",
                 "[Files Setup]\r\nBulletin=\0-1\r\n"s + std::string(3000, 'x')));
+  std::string utf16 = "\xff\xfe";
+  for (const char c : std::string_view("[ Files Setup ] ;x\r\nHello = \"-1\"\r\n")) {
+    utf16 += {c, '\0'};
+  }
+  Seed("ini_fuzz", "utf16_file", IniInput(kFilesSetup, kHello, " 0", utf16));
+  Seed("ini_fuzz", "utf8_mark_and_quotes",
+       IniInput(kUserInfo, kDatFile, " 'c:\\caf\xc3\xa9' ",
+                "\xef\xbb\xbf[UserInfo];me\nDatFile = \"c:\\x\"\t\n"));
+  Seed("ini_fuzz", "cr_line_ends_and_key_without_value",
+       IniInput(kUserInfo, kFirstRun, " 0", "[UserInfo]\rFirstRun\rDatFile=c:\\x\r\x1a"));
 }
 
 void NumberSeeds() {

@@ -69,6 +69,7 @@ void InputFile::Close() {
 
 Status InputFile::Open(const PathRules& rules, std::string_view path) {
   Close();
+  shown_path_.assign(path);
   std::string system_path;
   if (Status resolved = rules.Resolve(path, system_path); !resolved.ok()) return resolved;
   return OpenSystemPath(system_path, path);

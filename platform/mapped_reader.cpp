@@ -19,8 +19,7 @@ namespace {
 
 #ifdef _WIN32
 
-// While a file mapping exists, Windows refuses to cut the file shorter, so a mapped chunk cannot
-// lose its pages.
+// Views of a mapping start at multiples of the allocation granularity (64 KiB).
 size_t MappingGranularity() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
@@ -30,7 +29,9 @@ size_t MappingGranularity() {
 // False when the file cannot be mapped (a file system without mappings, a file already shorter
 // than `size`).
 bool OpenMapping(int descriptor, std::uint64_t size, void*& mapping) {
-  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  // The C runtime gives the descriptor's handle as an integer.
+  const auto file = reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+      _get_osfhandle(descriptor));
   mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, static_cast<DWORD>(size >> 32),
                                static_cast<DWORD>(size), nullptr);
   return mapping != nullptr;
@@ -49,7 +50,8 @@ char* MapPages(void* mapping, int, std::uint64_t offset, size_t length) {
 
 void UnmapPages(char* pages, size_t) { UnmapViewOfFile(pages); }
 
-// Pages of a mapping never fault here, so nothing is ever found lost.
+// While a file mapping exists, Windows refuses to cut the file shorter, so the pages of a mapped
+// chunk are never lost.
 void GuardPages(char*, size_t) {}
 bool UnguardPages() { return false; }
 
@@ -62,9 +64,10 @@ bool OpenMapping(int, std::uint64_t, void*&) { return true; }
 void CloseMappingObject(void*) {}
 
 char* MapPages(void*, int descriptor, std::uint64_t offset, size_t length) {
-  // Populated at once: one call instead of a page fault every few pages.
-  void* pages = mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, descriptor,
-                     static_cast<off_t>(offset));
+  // Not populated up front (MAP_POPULATE): the page faults, each mapping a run of pages that are
+  // in the cache, measured faster for a scan that touches every page once.
+  void* pages =
+      mmap(nullptr, length, PROT_READ, MAP_SHARED, descriptor, static_cast<off_t>(offset));
   return pages == MAP_FAILED ? nullptr : static_cast<char*>(pages);
 }
 
@@ -102,10 +105,14 @@ void OnBusError(int signal_number, siginfo_t* info, void* context) {
   GuardedPages& pages = guarded;
   if (address >= pages.begin && address < pages.end) {
     char* lost = address - reinterpret_cast<std::uintptr_t>(address) % page_size;
-    void* zeros = mmap(lost, static_cast<size_t>(pages.end - lost), PROT_READ,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    const size_t length = static_cast<size_t>(pages.end - lost);
+    // The zeros take the place of the lost pages inside the chunk's mapping and go with it when
+    // the chunk is unmapped. An anonymous mapping has no file: -1 is its descriptor.
+    // cppcheck-suppress invalidFunctionArg
+    void* zeros = mmap(lost, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros != MAP_FAILED) {
       pages.faulted = 1;
+      // cppcheck-suppress memleak
       return;
     }
   }
@@ -202,6 +209,8 @@ Status MappedReader::Release() {
   UnmapPages(mapped_, mapped_length_);
   mapped_ = nullptr;
   mapped_length_ = 0;
+  // Never lost on Windows, where the check is still made so both systems share this function.
+  // cppcheck-suppress knownConditionTrueFalse
   if (!lost) return Status();
   std::uint64_t now = 0;
   if (file_.Size(now).ok() && now >= size_) return Status::FromErrno(file_.shown_path(), EIO);

@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/code_page.h"
 #endif
 
 namespace velomire {
@@ -19,29 +21,40 @@ constexpr char kSeparators[] = "/";
 bool IsSeparator(char c) { return c == '/'; }
 #endif
 
-std::string ExecutablePath() {
 #ifdef _WIN32
-  std::string path(MAX_PATH, '\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) return path.substr(0, length);
-    path.resize(path.size() * 2);
+// The executable's path in the ANSI code page; `lossy` is set when that cannot hold it.
+std::string ExecutablePath(bool& lossy) {
+  std::wstring wide(MAX_PATH, L'\0');
+  DWORD length;
+  while ((length = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()))) >=
+         wide.size()) {
+    wide.resize(wide.size() * 2);
   }
+  wide.resize(length);
+  lossy = false;
+  return CodePageFromWide(CP_ACP, wide, lossy);
+}
 #else
+std::string ExecutablePath(bool& lossy) {
+  lossy = false;
   std::error_code error;
   return std::filesystem::read_symlink("/proc/self/exe", error).string();
-#endif
 }
+#endif
 
 }  // namespace
 
-std::string ExecutableDirectory() {
-  const std::string path = ExecutablePath();
+Status ExecutableDirectory(std::string& directory) {
+  bool lossy = false;
+  const std::string path = ExecutablePath(lossy);
   const size_t last = path.find_last_of(kSeparators);
-  if (last == std::string::npos) return ".";
   // "C:\velomire.exe" and "/velomire" live in a root directory, which keeps its separator.
   const bool root = last == 0 || (last == 2 && path[1] == ':');
-  return path.substr(0, root ? last + 1 : last);
+  directory = last == std::string::npos ? "." : path.substr(0, root ? last + 1 : last);
+  if (!lossy) return Status();
+  return Status::Error(directory,
+                       "the program's folder has a name that the ANSI code page cannot hold; "
+                       "move the program to a folder whose name it can");
 }
 
 std::string JoinPath(const std::string& directory, const std::string& file_name) {

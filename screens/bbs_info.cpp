@@ -1,7 +1,7 @@
 #include "screens/bbs_info.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 #include "platform/input_file.h"
 #include "platform/text.h"
@@ -76,14 +76,16 @@ Status ReadBbsInfo(std::string_view dat_file, const PathRules& rules, BbsInfo& i
   InputFile file;
   if (Status opened = file.Open(rules, dat_file); !opened.ok()) return opened;
   LineSplitter lines(info);
-  std::vector<char> block(kBlockSize);
+  // Not zeroed first: only what a read filled is looked at, and zeroing cost more than the read
+  // of a usual configuration file.
+  const auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
   for (;;) {
     size_t count = 0;
-    if (Status read = file.Read(block.data(), block.size(), count); !read.ok()) {
+    if (Status read = file.Read(block.get(), kBlockSize, count); !read.ok()) {
       info = {};
       return read;
     }
-    if (!lines.Take(std::string_view(block.data(), count)) || count < block.size()) break;
+    if (!lines.Take(std::string_view(block.get(), count)) || count < kBlockSize) break;
   }
   TrimNames(info);
   return Status();

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/date.h"
 #include "platform/mapped_reader.h"
@@ -28,7 +28,9 @@ struct Match {
   std::string BirthDate;     // "mm-dd-yy", all 8 bytes as stored
 };
 
-using MatchList = std::vector<Match>;
+// A deque, so that the list of a large user file grows without copying itself: a vector would
+// hold its old and its new array at once each time it grows.
+using MatchList = std::deque<Match>;
 
 // The number of records in a user file of `file_size` bytes: the size over 1375, rounded to
 // the nearest whole number (a trailing part of 688 bytes or more counts as a record).

@@ -1,18 +1,14 @@
-// The screen writer: the HELLO screen and the bulletin, each as a plain file and an ANSI colour
-// file named with "c" appended. One generation calls WriteScreenHeaders, WriteDayList and
-// CloseScreens in this order; CloseScreens replaces all of the generation's files or none.
+// The screen writer: the texts of the HELLO screen and the bulletin, each a plain text and an ANSI
+// colour text, made in memory, and the files they go to (the plain file of each enabled screen and
+// its colour file, named with "c" appended). Putting them on disk is the caller's transaction.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "platform/date.h"
-#include "platform/paths.h"
-#include "platform/status.h"
 #include "screens/bbs_info.h"
 #include "screens/birthdays.h"
 #include "settings/settings.h"
@@ -35,36 +31,35 @@ class AnsiPalette {
 // The palette, every entry filled.
 AnsiPalette BuildPalette();
 
-// The files of one generation and what the window's report reads after it.
-struct ScreenSet {
-  std::string HelloColourPath;
-  std::string BulletinColourPath;
-  std::int16_t NameColourIndex = 0;
-
-  // The plain and colour files of each enabled screen, HELLO first.
-  struct Screen {
-    std::unique_ptr<AtomicFile> plain;
-    std::unique_ptr<AtomicFile> colour;
-  };
-  std::vector<Screen> open;
+// The two texts of a screen: the plain one and the colour one. The HELLO screen and the bulletin
+// hold the same texts.
+struct ScreenTexts {
+  std::string plain;
+  std::string colour;
 };
 
-// Sets the colour paths and NameColourIndex, creates the files of each enabled screen (as
-// temporary files beside their targets) and writes their header lines, and with no matches their
-// closing lines. Fails, before anything is created, for a target that is a directory or that two
-// screen files of the generation name. On failure nothing is left open and no file was replaced;
-// write failures are kept and reported by CloseScreens.
-Status WriteScreenHeaders(const Settings& settings, const BbsInfo& bbs, const MatchList& matches,
-                          const AnsiPalette& palette, const PathRules& rules, Date today,
-                          ScreenSet& screens);
+// The header lines, and with no matches the two closing lines, appended to both texts.
+void WriteScreenHeaders(const BbsInfo& bbs, bool no_matches, const AnsiPalette& palette, Date today,
+                        ScreenTexts& texts);
 
 // Appends one block per day that has birthdays, for the `lookahead_days` days from `today`.
 void WriteDayList(const MatchList& matches, int lookahead_days, const AnsiPalette& palette,
-                  Date today, ScreenSet& screens);
+                  Date today, ScreenTexts& texts);
 
-// Finishes every open file (flushed, synced to the disk, closed) and, only when all of them are
-// complete, renames them one by one in place of the old screens; when any of them failed, removes
-// them all and leaves every old screen as it was. Nothing is left open afterwards.
-Status CloseScreens(ScreenSet& screens);
+// The whole texts of one generation: the headers, then the day list.
+ScreenTexts MakeScreenTexts(const BbsInfo& bbs, const MatchList& matches, int lookahead_days,
+                            const AnsiPalette& palette, Date today);
+
+// The colour file of a screen: its plain path with "c" appended, after any extension.
+std::string ColourPath(const std::string& plain_path);
+
+// A file of an enabled screen, as the settings name it.
+struct ScreenFile {
+  std::string path;
+  bool colour = false;
+};
+
+// The plain and colour file of each enabled screen, HELLO first.
+std::vector<ScreenFile> ScreenTargets(const Settings& settings);
 
 }  // namespace velomire

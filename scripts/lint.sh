@@ -20,13 +20,11 @@ sources="^$root/(app|bench|demo|fuzz|platform|screens|settings|tests|windows)/.*
 
 # clang-tidy reads the Windows build's commands as clang for the MinGW-w64 target. It finds the
 # MinGW headers itself, but not GCC's C++ library of the cross compiler: those directories come
-# from the compiler, without GCC's own built-in headers, which clang replaces with its own. Two
-# checks are off there: the Win32 API hands handles and pointers through integers (LRESULT,
-# LPARAM, the intptr_t of _get_osfhandle), so casting them back is its contract, not a cost; and
-# its handles are pointer typedefs of opaque structs, so a `const HANDLE` is meant as written.
+# from the compiler, without GCC's own built-in headers, which clang replaces with its own. One
+# check is off there: the Win32 API hands handles and pointers through integers (LRESULT, LPARAM,
+# menu identifiers), so casting them back is its contract, not a cost.
 mingw_cxx=x86_64-w64-mingw32-g++-posix
-windows_tidy_args=(-extra-arg=--target=x86_64-w64-mingw32
-  -checks=-performance-no-int-to-ptr,-misc-misplaced-const)
+windows_tidy_args=(-extra-arg=--target=x86_64-w64-mingw32 -checks=-performance-no-int-to-ptr)
 while read -r directory; do
   windows_tidy_args+=("-extra-arg=-isystem$directory")
 done < <(echo | "$mingw_cxx" -xc++ -E -v - 2>&1 |
@@ -36,32 +34,22 @@ done < <(echo | "$mingw_cxx" -xc++ -E -v - 2>&1 |
 # MinGW-w64 runtime, which it knows from its library files. Its hint to replace any raw loop by an
 # algorithm is taste, not a fault. It cannot see through GoogleTest's TEST_P, so the members of a
 # test's table of cases look unused to it, nor does it know the types of Qt's accessors, so
-# returning centralWidget() looks to it like returning an integer, and the same for the Win32
-# window's array of HWND. It takes the palette's `slot < 0 ? kNone : entries_[slot]`, two lvalues
-# of one type, for a temporary. The mapped reader's SIGBUS handler maps anonymous zero pages over
-# the pages a shrunk file lost: mmap's descriptor is -1 for MAP_ANONYMOUS, and that mapping is
-# released with the chunk, not leaked.
+# returning centralWidget() looks to it like returning an integer. It takes the palette's
+# `slot < 0 ? kNone : entries_[slot]`, two lvalues of one type, for a temporary. (Findings of one
+# line are suppressed where they stand, with their reason.)
 cppcheck_args=(
   --quiet --error-exitcode=1 --inline-suppr -j "$jobs"
   --enable=warning,performance,portability,style --std=c++20
   --library=googletest --suppress=missingIncludeSystem --suppress=unmatchedSuppression
   --suppress=useStlAlgorithm --suppress='unusedStructMember:tests/*'
-  --suppress='unusedStructMember:windows/*_test.cpp'
   --suppress='CastIntegerToAddressAtReturn:*app/window/*'
-  --suppress='CastIntegerToAddressAtReturn:windows/setup_window.cpp'
   --suppress='returnTempReference:screens/screen_writer.cpp'
-  --suppress='invalidFunctionArg:platform/mapped_reader.cpp'
-  --suppress='memleak:platform/mapped_reader.cpp'
   --suppress='*:*/usr/include/*' --suppress="*:$root/build/*" -i "$root/build"
   --template='{file}:{line}: {severity} ({id}): {message}'
 )
-# The Windows build compiles GoogleTest from /usr/src: not the project's code. On Windows no page
-# of a mapped chunk is ever guarded, so the mapped reader's test for lost pages is constant there;
-# the face names given to lstrcpynA are the program's own, shorter than LF_FACESIZE.
+# The Windows build compiles GoogleTest from /usr/src: not the project's code.
 windows_cppcheck_args=(--platform=win64 -D_WIN32 --library=windows
-  --suppress='*:/usr/src/*' -i /usr/src
-  --suppress='knownConditionTrueFalse:platform/mapped_reader.cpp'
-  --suppress='lstrcpynACalled:windows/setup_window.cpp')
+  --suppress='*:/usr/src/*' -i /usr/src)
 
 status=0
 

@@ -1,108 +1,185 @@
 #include "settings/ini.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
+#include <set>
 
-#include "platform/atomic_file.h"
+#include "platform/input_file.h"
+#include "platform/replacement.h"
 #include "platform/text.h"
 
 namespace velomire {
 namespace {
 
-bool IsBlankLine(std::string_view line) { return TrimBlanks(line).empty(); }
+// What the profile functions take for white space: ASCII's, and the DOS end-of-file mark that
+// old editors leave at the end of a file.
+constexpr std::string_view kProfileBlanks = " \t\n\v\f\r\x1a";
 
-// Sets `name` and returns true when `line` opens a section.
-bool SectionHeader(std::string_view line, std::string_view& name) {
-  const std::string_view trimmed = TrimBlanks(line);
-  if (trimmed.size() < 2 || trimmed.front() != '[' || trimmed.back() != ']') return false;
-  name = TrimBlanks(trimmed.substr(1, trimmed.size() - 2));
-  return true;
+std::string_view TrimProfileBlanks(std::string_view text) {
+  const size_t begin = text.find_first_not_of(kProfileBlanks);
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(kProfileBlanks) - begin + 1);
 }
 
-// Sets `key` and `value` and returns true when `line` is a key line.
-bool KeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
-  if (TrimBlanks(line).starts_with(';')) return false;
-  const size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return false;
-  key = TrimBlanks(line.substr(0, equals));
-  value = line.substr(equals + 1);
-  return !key.empty();
+enum class LineKind { kBlank, kComment, kSection, kKey };
+
+struct LineParts {
+  LineKind kind = LineKind::kBlank;
+  std::string_view name;
+  std::string_view value;
+  bool has_value = false;
+};
+
+LineParts PartsOf(std::string_view line) {
+  LineParts parts;
+  const std::string_view trimmed = TrimProfileBlanks(line);
+  if (trimmed.empty()) return parts;
+  if (trimmed.front() == ';') {
+    parts.kind = LineKind::kComment;
+    return parts;
+  }
+  if (const size_t close = trimmed.find(']');
+      trimmed.front() == '[' && close != 0 && close != std::string_view::npos) {
+    parts.kind = LineKind::kSection;
+    parts.name = TrimProfileBlanks(trimmed.substr(1, close - 1));
+    return parts;
+  }
+  parts.kind = LineKind::kKey;
+  const size_t equals = trimmed.find('=');
+  parts.name = TrimProfileBlanks(trimmed.substr(0, equals));
+  if (equals != std::string_view::npos) {
+    parts.has_value = true;
+    parts.value = TrimProfileBlanks(trimmed.substr(equals + 1));
+  }
+  return parts;
 }
 
-std::string KeyValueLine(std::string_view key, std::string_view value) {
-  std::string line(key);
-  line += '=';
-  line += value.substr(0, value.find('\n'));
-  return line;
+// `value` without one pair of matching quotes around it.
+std::string_view Unquoted(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
 }
 
-bool IsMissingFileError(int error_number) {
-  return error_number == ENOENT || error_number == ENOTDIR;
+size_t CharacterLimit(size_t buffer_size) { return buffer_size == 0 ? 0 : buffer_size - 1; }
+
+// The first `limit` characters of UTF-8 text.
+std::string_view FirstUtf8Characters(std::string_view text, size_t limit) {
+  size_t at = 0;
+  for (size_t count = 0; at < text.size() && count < limit; ++count) {
+    do {
+      ++at;
+    } while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80);
+  }
+  return text.substr(0, at);
 }
 
 }  // namespace
 
 IniDocument IniDocument::Parse(std::string_view bytes) {
   IniDocument document;
-  while (!bytes.empty()) {
-    const size_t end = bytes.find('\n');
-    std::string_view line = bytes.substr(0, end);
-    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    document.lines_.emplace_back(line);
-    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+  DecodedProfile decoded = DecodeProfile(bytes);
+  document.encoding_ = decoded.encoding;
+  document.problem_ = std::move(decoded.problem);
+  std::string_view text = decoded.text;
+  bool line_end_seen = false;
+  while (!text.empty()) {
+    const size_t end = text.find_first_of("\r\n");
+    Line line{std::string(text.substr(0, end)), ""};
+    if (end != std::string_view::npos) {
+      line.end = text.substr(end, text.substr(end).starts_with("\r\n") ? 2 : 1);
+      if (!line_end_seen) document.line_end_ = line.end;
+      line_end_seen = true;
+    }
+    text.remove_prefix(line.text.size() + line.end.size());
+    document.lines_.push_back(std::move(line));
   }
   return document;
 }
 
+bool IniDocument::IsBlank() const {
+  return std::all_of(lines_.begin(), lines_.end(),
+                     [](const Line& line) { return PartsOf(line.text).kind == LineKind::kBlank; });
+}
+
+std::string IniDocument::InFileText(std::string_view narrow) const {
+  return encoding_ == ProfileEncoding::kAnsi ? std::string(narrow) : Utf8FromNarrow(narrow);
+}
+
 IniDocument::SectionSpan IniDocument::FindSection(std::string_view section) const {
+  const std::string wanted = InFileText(section);
+  const std::string_view name = TrimProfileBlanks(wanted);
   SectionSpan span{kNone, lines_.size()};
   for (size_t i = 0; i < lines_.size(); ++i) {
-    std::string_view name;
-    if (!SectionHeader(lines_[i], name)) continue;
+    const LineParts parts = PartsOf(lines_[i].text);
+    if (parts.kind != LineKind::kSection) continue;
     if (span.header != kNone) {
       span.end = i;
       break;
     }
-    if (EqualsIgnoringAsciiCase(name, section)) span.header = i;
+    if (EqualsIgnoringAsciiCase(parts.name, name)) span.header = i;
   }
   return span;
 }
 
 size_t IniDocument::FindKey(SectionSpan span, std::string_view key) const {
+  const std::string wanted = InFileText(key);
+  const std::string_view name = TrimProfileBlanks(wanted);
   for (size_t i = span.header + 1; i < span.end; ++i) {
-    std::string_view name;
-    std::string_view value;
-    if (KeyLine(lines_[i], name, value) && EqualsIgnoringAsciiCase(name, key)) return i;
+    const LineParts parts = PartsOf(lines_[i].text);
+    if (parts.kind == LineKind::kKey && EqualsIgnoringAsciiCase(parts.name, name)) return i;
   }
   return kNone;
 }
 
+std::string IniDocument::Delivered(std::string_view value, size_t buffer_size, bool* lossy) const {
+  const std::string_view unquoted = Unquoted(value);
+  const size_t limit = CharacterLimit(buffer_size);
+  if (encoding_ == ProfileEncoding::kAnsi) return std::string(unquoted.substr(0, limit));
+  bool lost = false;
+  std::string narrow = NarrowFromUtf8(FirstUtf8Characters(unquoted, limit), lost);
+  if (lossy != nullptr && lost) *lossy = true;
+  return narrow;
+}
+
 std::string IniDocument::Get(std::string_view section, std::string_view key,
-                             std::string_view fallback, size_t buffer_size) const {
-  std::string_view text = fallback;
+                             std::string_view fallback, size_t buffer_size, bool* lossy) const {
   if (const SectionSpan span = FindSection(section); span.header != kNone) {
     if (const size_t line = FindKey(span, key); line != kNone) {
-      std::string_view name;
-      KeyLine(lines_[line], name, text);
+      const LineParts parts = PartsOf(lines_[line].text);
+      if (parts.has_value) return Delivered(parts.value, buffer_size, lossy);
     }
   }
-  return std::string(text.substr(0, buffer_size == 0 ? 0 : buffer_size - 1));
+  // The fallback is the caller's 8-bit text already.
+  return std::string(Unquoted(TrimTrailingBlanks(fallback)).substr(0, CharacterLimit(buffer_size)));
+}
+
+void IniDocument::InsertLine(size_t at, std::string_view text) {
+  if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = line_end_;
+  Line line{InFileText(text), line_end_};
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
 }
 
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string key_line =
+      std::string(key) + "=" + std::string(value.substr(0, value.find_first_of("\r\n")));
   const SectionSpan span = FindSection(section);
   if (span.header == kNone) {
-    lines_.push_back("[" + std::string(section) + "]");
-    lines_.push_back(KeyValueLine(key, value));
+    InsertLine(lines_.size(), "[" + std::string(section) + "]");
+    InsertLine(lines_.size(), key_line);
     return;
   }
   if (const size_t line = FindKey(span, key); line != kNone) {
-    lines_[line] = KeyValueLine(key, value);
+    lines_[line].text = InFileText(key_line);
     return;
   }
   size_t insert_at = span.end;
-  while (insert_at > span.header + 1 && IsBlankLine(lines_[insert_at - 1])) --insert_at;
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at), KeyValueLine(key, value));
+  while (insert_at > span.header + 1 &&
+         PartsOf(lines_[insert_at - 1].text).kind == LineKind::kBlank) {
+    --insert_at;
+  }
+  InsertLine(insert_at, key_line);
 }
 
 std::vector<std::pair<std::string, std::string>> IniDocument::Entries(
@@ -110,51 +187,50 @@ std::vector<std::pair<std::string, std::string>> IniDocument::Entries(
   std::vector<std::pair<std::string, std::string>> entries;
   const SectionSpan span = FindSection(section);
   if (span.header == kNone) return entries;
+  // The names met so far, so that each key counts once without searching the section again.
+  std::set<std::string> seen;
   for (size_t i = span.header + 1; i < span.end; ++i) {
-    std::string_view key;
-    std::string_view value;
-    if (!KeyLine(lines_[i], key, value) || FindKey(span, key) != i) continue;
-    entries.emplace_back(key, value);
+    const LineParts parts = PartsOf(lines_[i].text);
+    if (parts.kind != LineKind::kKey || !seen.insert(AsciiUpper(parts.name)).second) continue;
+    if (!parts.has_value) continue;
+    bool lost = false;
+    std::string name = encoding_ == ProfileEncoding::kAnsi ? std::string(parts.name)
+                                                           : NarrowFromUtf8(parts.name, lost);
+    entries.emplace_back(std::move(name), Delivered(parts.value, std::string::npos, nullptr));
   }
   return entries;
 }
 
 std::string IniDocument::Serialize() const {
-  std::string bytes;
-  for (const std::string& line : lines_) {
-    bytes += line;
-    bytes += "\r\n";
+  std::string text;
+  for (const Line& line : lines_) {
+    text += line.text;
+    text += line.end.empty() ? line_end_ : line.end;
   }
-  return bytes;
+  return EncodeProfile(text, encoding_);
 }
 
 Status ReadIniFile(const std::string& path, IniDocument& document) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    const int error_number = errno;
-    if (!IsMissingFileError(error_number)) return Status::FromErrno(path, error_number);
+  InputFile file;
+  if (Status opened = file.OpenSystemPath(path, path); !opened.ok()) {
+    if (!opened.IsNotFound()) return opened;
     document = IniDocument();
     return Status();
   }
   std::string bytes;
-  char buffer[4096];
-  size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-  // A directory opens on some systems and fails only here, with EISDIR.
-  const bool failed = std::ferror(file) != 0;
-  const int error_number = errno;
-  std::fclose(file);
-  if (failed) return Status::FromErrno(path, error_number != 0 ? error_number : EIO);
-  document = IniDocument::Parse(bytes);
+  std::string block(1 << 16, '\0');
+  for (size_t count = block.size(); count == block.size();) {
+    if (Status read = file.Read(block.data(), block.size(), count); !read.ok()) return read;
+    bytes.append(block, 0, count);
+  }
+  IniDocument parsed = IniDocument::Parse(bytes);
+  if (!parsed.problem().empty()) return Status::Error(path, parsed.problem());
+  document = std::move(parsed);
   return Status();
 }
 
 Status WriteIniFile(const std::string& path, const IniDocument& document) {
-  AtomicFile file(path, path);
-  if (Status created = file.Create(); !created.ok()) return created;
-  file.Write(document.Serialize());
-  if (Status finished = file.Finish(); !finished.ok()) return finished;
-  return file.Commit();
+  return ReplaceSingleFile(path, path, document.Serialize());
 }
 
 }  // namespace velomire

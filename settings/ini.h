@@ -1,12 +1,17 @@
 // The private-profile (INI) layer under the settings file: a document of sections and
-// "key=value" lines, read and written with the effects of the Windows profile functions. Section
-// and key names match without regard to case (ASCII); untouched lines are kept byte for byte.
+// "key=value" lines, read as the Windows profile functions read it and written so that they read
+// it as their own writes. Lines the program does not write are kept byte for byte.
 //
-// A line "[name]" (blanks around it allowed) opens a section. A line holding "=" is a key: the
-// key is the text before the first "=" without the blanks and tabs around it, the value is all
-// that follows it, unchanged. Lines starting with ";" are comments. Keys before the first
-// section belong to none and are never found. Where a section or a key appears twice, the first
-// is the one read and the one replaced.
+// Reading: lines end in CR LF, LF or CR. A file may start with the byte-order mark of UTF-8 or
+// UTF-16 (LE or BE); it is then read as Unicode and written back in the same form. Blanks, tabs
+// and the other ASCII white space (and the DOS end-of-file mark, 26) around a line, a section
+// name, a key and a value do not count. A line starting with "[" and holding a "]" opens the
+// section named between them, whatever follows the "]". A line starting with ";" is a comment.
+// Any other line is a key: the text before its first "=", and the value after it; a line without
+// "=" is a key without a value, which reads as absent. One pair of matching quotes (" or ')
+// around a value is taken off. Section and key names match without regard to ASCII case; where a
+// section or a key appears twice, the first is the one read and the one replaced. Keys before the
+// first section belong to none.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "settings/profile_text.h"
 
 namespace velomire {
 
@@ -24,27 +30,43 @@ inline constexpr size_t kProfileBufferSize = 100;
 
 class IniDocument {
  public:
-  // Lines may end in CR LF or LF alone.
+  // Never fails: bytes that are no text (see `problem`) still give a document.
   static IniDocument Parse(std::string_view bytes);
 
-  // The value text of `key` in `section`, or `fallback` when the section or the key is absent;
-  // cut to `buffer_size` - 1 characters. A key present with an empty value gives "".
+  // Why the bytes parsed are not text the profile functions could read faithfully (a NUL
+  // character, a sequence invalid under the byte-order mark), or empty.
+  const std::string& problem() const { return problem_; }
+
+  // True when the document holds no line but blank ones: no section, key or comment.
+  bool IsBlank() const;
+
+  // The value text of `key` in `section`, or `fallback` (without its trailing blanks) when the
+  // section or the key is absent; taken out of its quotes and cut to `buffer_size` - 1
+  // characters. A key present with an empty value gives "". `lossy` is set when the value holds
+  // a character the program's 8-bit texts cannot hold (see profile_text.h).
   std::string Get(std::string_view section, std::string_view key, std::string_view fallback,
-                  size_t buffer_size = kProfileBufferSize) const;
+                  size_t buffer_size = kProfileBufferSize, bool* lossy = nullptr) const;
 
   // Afterwards the section holds the line key=value, with the value exactly as given: an existing
   // key is replaced where it stands, a missing key is added after the last non-blank line of its
   // section, a missing section at the end of the document. The key is written as given here. A
-  // value holding a line feed is cut there: the rest would become lines of their own.
+  // value holding a line end is cut there: the rest would become lines of their own.
   void Set(std::string_view section, std::string_view key, std::string_view value);
 
-  // The keys of `section` with their values, in file order, each key once.
+  // The keys of `section` that have a value, with the value as Get delivers it uncut, in file
+  // order, each key once (its first line).
   std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
 
-  // The whole document, every line ending in CR LF.
+  // The whole document in the encoding it was read in. Every line keeps its own line end; lines
+  // added, and a last line that had none, end as the document's first line end (CR LF in a
+  // document that has none).
   std::string Serialize() const;
 
  private:
+  struct Line {
+    std::string text;  // an 8-bit file's bytes, or UTF-8
+    std::string end;   // "\r\n", "\n", "\r" or empty
+  };
   // Lines [header + 1, end) belong to the section whose "[name]" line is `header`.
   struct SectionSpan {
     size_t header;
@@ -56,13 +78,23 @@ class IniDocument {
   SectionSpan FindSection(std::string_view section) const;
   // The line of the first `key` in `span`, or kNone.
   size_t FindKey(SectionSpan span, std::string_view key) const;
+  // The program's 8-bit `narrow` as the document holds its lines' text.
+  std::string InFileText(std::string_view narrow) const;
+  // A line of the program's own, `text` given in its 8-bit form, inserted before line `at`.
+  void InsertLine(size_t at, std::string_view text);
+  // The value as the program's 8-bit text, as Get delivers it.
+  std::string Delivered(std::string_view value, size_t buffer_size, bool* lossy) const;
 
-  std::vector<std::string> lines_;  // without their line ends
+  ProfileEncoding encoding_ = ProfileEncoding::kAnsi;
+  std::string line_end_ = "\r\n";
+  std::string problem_;
+  std::vector<Line> lines_;
 };
 
-// Reads the file at `path` into `document`. A file that does not exist gives an empty document
-// and ok; one that exists but cannot be read (no access, a directory, a read error) fails and
-// leaves `document` as it was, so that a save never overwrites it blindly.
+// Reads the file at `path` (a system path) into `document`. A file that does not exist gives an
+// empty document and ok. One that exists but cannot be read (no access, not a regular file, a
+// read error) or is not text fails and leaves `document` as it was, so that a save never
+// overwrites it blindly.
 Status ReadIniFile(const std::string& path, IniDocument& document);
 
 // Replaces the file at `path` by `document` as a whole: the old file stays until the new one is

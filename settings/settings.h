@@ -1,6 +1,7 @@
-// The sysop's settings, kept in the private profile "velomir.INI" beside the program. Loading
-// never fails: what is missing takes its default. Saving writes the nine keys in their order and
-// replaces the file as a whole.
+// The sysop's settings, kept in the private profile "velomir.INI" beside the program. What is
+// missing takes its default; a file that exists but cannot be read, or reads into settings no run
+// may act on, is an error, and a save never overwrites one that holds anything. Saving writes the
+// nine keys in their order and replaces the file as a whole.
 #pragma once
 
 #include <cstdint>
@@ -35,14 +36,26 @@ struct RecordedNames {
   std::string_view BBSName;
 };
 
-// Reads the settings from the file at `settings_path`. A missing or unreadable file, section or
-// key gives the field's default. Texts keep at most 99 characters; number keys take their leading
-// number, FirstRun rounded to the nearest integer (a half to the even one) within 16 bits.
-Settings LoadSettings(const std::string& settings_path);
+// The settings file in `directory`: "velomir.INI" when it exists, or else, where names have a
+// case, the entry whose name equals it without regard to ASCII case (the first in byte order),
+// so that a save replaces the file that was read. "velomir.INI" there when there is neither.
+std::string FindSettingsFile(const std::string& directory);
+
+// Reads the settings from the file at `settings_path`. A missing file, section or key gives the
+// field's default. Texts keep at most 99 characters; number keys take their leading number,
+// FirstRun rounded to the nearest integer (a half to the even one) within 16 bits. Fails, naming
+// the file, when it exists but cannot be read, is not text, is empty (or blank), or holds a
+// loaded setting that the program's 8-bit texts cannot hold; `settings` then holds the defaults.
+Status LoadSettings(const std::string& settings_path, Settings& settings);
+
+// Fails, naming the setting and the settings file, when a setting that a generation uses is
+// empty: DatFile, and the path of each screen that is on.
+Status CheckSettingsInUse(const Settings& settings, const std::string& settings_path);
 
 // Writes the nine keys from `settings` and `names` into the file at `settings_path`, keeping
-// every other line of it. A file that exists but cannot be read is left alone and its failure
-// returned; otherwise the result is that of writing the new file.
+// every other line of it. A file that LoadSettings would refuse is left alone and that failure
+// returned, except an empty one, which holds nothing to lose; otherwise the result is that of
+// writing the new file.
 Status SaveSettings(const std::string& settings_path, const Settings& settings,
                     const RecordedNames& names);
 

@@ -1,9 +1,13 @@
-// The window class and the control and menu identifiers of the Win32 setup window, with the
-// object name of each control: the window uses them to build itself, and a test that drives it
-// from another process uses them to find its controls.
+// The window class, the control and menu identifiers and the pixel places of the Win32 setup
+// window, with the object name of each control: the window builds itself from them, and a test
+// that drives it from another process finds and measures its controls by them.
 #pragma once
 
+#include <windows.h>
+
 #include <string_view>
+
+#include "app/setup_layout.h"
 
 namespace velomire::win32 {
 
@@ -33,7 +37,6 @@ struct NamedControl {
   std::string_view name;  // as in the layout table
 };
 
-// In the order of creation, which is the tab order among those that take the focus.
 inline constexpr NamedControl kNamedControls[] = {
     {kPanel3D1, "Panel3D1"},
     {kLabel2, "Label2"},
@@ -48,5 +51,14 @@ inline constexpr NamedControl kNamedControls[] = {
     {kCancelButton, "Command3D1(1)"},
     {kTestButton, "Command3D1(2)"},
 };
+
+inline RECT PixelRect(const TwipRect& twips) {
+  const int left = TwipsToPixels(twips.left);
+  const int top = TwipsToPixels(twips.top);
+  return RECT{left, top, left + TwipsToPixels(twips.width), top + TwipsToPixels(twips.height)};
+}
+
+// The place of the control named `name` in pixels, in its parent's client area.
+inline RECT PixelRectOf(std::string_view name) { return PixelRect(TwipPlaceOf(name)); }
 
 }  // namespace velomire::win32

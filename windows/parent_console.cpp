@@ -9,7 +9,7 @@ namespace velomire {
 void UseParentConsoleForErrors() {
   // A file or a pipe the starter gave (a redirection such as "2>errors.txt") is kept as it is. A
   // console handle alone is not enough: a GUI program writes to a console only once attached.
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (error != nullptr && error != INVALID_HANDLE_VALUE) {
     const DWORD type = GetFileType(error);
     if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) return;

@@ -1,8 +1,8 @@
 // Checks the settings file's INI layer against the system's own profile functions: on a table of
 // files, GetPrivateProfileStringA and IniDocument read the same values, LoadSettings agrees with
 // what the profile functions deliver, and the nine writes of a save leave a file that the
-// profile functions read back as they read their own writes. Where the program deliberately
-// reads otherwise than the profile functions, the row names the difference.
+// profile functions read back as they read their own writes. Where Wine's functions part from
+// Windows' published behaviour, the row names the difference and expects Wine's value of them.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "settings/ini.h"
 #include "settings/settings.h"
+#include "tests/settings/profile_read_cases.h"
 #include "tests/support/test_support.h"
 
 namespace velomire {
@@ -38,76 +39,18 @@ std::string ProfileRead(const std::string& path, const char* section, const char
   return std::string(buffer, length);
 }
 
-const std::string kLong120 = std::string(60, 'a') + std::string(60, 'b');
-
-struct ReadCase {
-  const char* what;
-  std::string file;
-  const char* section;
-  const char* key;
-  const char* fallback;
-  std::string value;  // what the program reads
-  // Where the profile functions read otherwise: what they give, and why the program differs.
-  const char* platform_value = nullptr;
-  const char* difference = nullptr;
-};
-
-const ReadCase kReadCases[] = {
-    {"key as written", "[UserInfo]\r\nDatFile=c:\\bbs\\bbs.dat\r\n", "UserInfo", "Datfile", "d",
-     "c:\\bbs\\bbs.dat"},
-    {"key in capitals", "[UserInfo]\r\nDATFILE=c:\\bbs\\bbs.dat\r\n", "UserInfo", "Datfile", "d",
-     "c:\\bbs\\bbs.dat"},
-    {"key in small letters", "[Files Setup]\r\nhelloscreen=x\r\n", "Files Setup", "HelloScreen",
-     "d", "x"},
-    {"section in another case", "[files setup]\r\nHello=0\r\n", "Files Setup", "Hello", "-1", "0"},
-    {"empty value", "[Files Setup]\r\nHelloScreen=\r\n", "Files Setup", "HelloScreen", "d", ""},
-    {"empty number", "[Files Setup]\r\nHello=\r\n", "Files Setup", "Hello", "-1", ""},
-    {"missing key", "[Files Setup]\r\nHello=0\r\n", "Files Setup", "Bulletin", "-1", "-1"},
-    {"missing section", "[UserInfo]\r\nHello=0\r\n", "Files Setup", "Hello", "-1", "-1"},
-    {"empty file", "", "UserInfo", "firstrun", "-1", "-1"},
-    {"value of 120 characters", "[UserInfo]\r\nDatFile=" + kLong120 + "\r\n", "UserInfo", "Datfile",
-     "d", kLong120.substr(0, 99)},
-    {"value of 99 characters", "[UserInfo]\r\nDatFile=" + kLong120.substr(0, 99) + "\r\n",
-     "UserInfo", "Datfile", "d", kLong120.substr(0, 99)},
-    {"key of the same name in the section before",
-     "[UserInfo]\r\nHello=1\r\n[Files Setup]\r\nHello=0\r\n", "Files Setup", "Hello", "-1", "0"},
-    {"key of the same name in the section after",
-     "[UserInfo]\r\nFirstRun=-1\r\nDatFile=c:\\a\r\n[Files Setup]\r\nDatFile=c:\\b\r\n", "UserInfo",
-     "Datfile", "d", "c:\\a"},
-    {"key above the first section", "Hello=5\r\n[Files Setup]\r\nBulletin=0\r\n", "Files Setup",
-     "Hello", "-1", "-1"},
-    {"duplicate key", "[Files Setup]\r\nHello=1\r\nHello=2\r\n", "Files Setup", "Hello", "-1", "1"},
-    {"blanks around the key", "[Files Setup]\r\n  Hello  =-1\r\n", "Files Setup", "Hello", "0",
-     "-1"},
-    {"lines ending in LF alone", "[Files Setup]\nHello=0\nBulletin=0\n", "Files Setup", "Hello",
-     "-1", "0"},
-    {"8-bit characters", "[UserInfo]\r\nBBSName=J\xFCrgen's BBS\r\n", "UserInfo", "BBSName", "d",
-     "J\xFCrgen's BBS"},
-    {"leading blank of a number", "[UserInfo]\r\nFirstRun= 0\r\n", "UserInfo", "firstrun", "-1",
-     " 0", "0", "the profile functions trim blanks around a value; the program keeps them"},
-    {"trailing blanks of a path", "[Files Setup]\r\nHelloScreen=c:\\hello1  \r\n", "Files Setup",
-     "HelloScreen", "d", "c:\\hello1  ", "c:\\hello1",
-     "the profile functions trim blanks around a value; the program keeps them"},
-    {"tabs around a value", "[Files Setup]\r\nHelloScreen=\tc:\\hello1\t\r\n", "Files Setup",
-     "HelloScreen", "d", "\tc:\\hello1\t", "c:\\hello1",
-     "the profile functions trim tabs around a value as blanks; the program keeps them"},
-    {"quoted value", "[Files Setup]\r\nHelloScreen=\"c:\\hello1\"\r\n", "Files Setup",
-     "HelloScreen", "d", "\"c:\\hello1\"", "c:\\hello1",
-     "the profile functions take off the quotes around a value; the program keeps them"},
-};
-
 TEST(ProfileReadTest, ProgramReadsWhatTheProfileFunctionsRead) {
   TempDir dir;
   int number = 0;
-  for (const ReadCase& c : kReadCases) {
+  for (const test::ProfileReadCase& c : test::kProfileReadCases) {
     SCOPED_TRACE(c.what);
     // A file of its own for every case: the profile functions cache what they read.
     const std::string path = SystemPath(dir, "read" + std::to_string(++number) + ".ini");
     test::WriteFile(path, c.file);
     EXPECT_EQ(IniDocument::Parse(c.file).Get(c.section, c.key, c.fallback), c.value);
-    const std::string platform = c.platform_value != nullptr ? c.platform_value : c.value;
+    const std::string& platform = c.wine_note != nullptr ? c.wine_value : c.value;
     EXPECT_EQ(ProfileRead(path, c.section, c.key, c.fallback), platform)
-        << (c.difference != nullptr ? c.difference : "no difference expected");
+        << (c.wine_note != nullptr ? c.wine_note : "no difference expected");
   }
 }
 
@@ -116,7 +59,9 @@ TEST(ProfileReadTest, MissingFileGivesTheDefault) {
   const std::string path = SystemPath(dir, "missing.ini");
   EXPECT_EQ(ProfileRead(path, "UserInfo", "Datfile", "c:\\tarquel\\tarquel.dat"),
             "c:\\tarquel\\tarquel.dat");
-  EXPECT_EQ(LoadSettings(path).DatFile, "c:\\tarquel\\tarquel.dat");
+  Settings settings;
+  ASSERT_TRUE(LoadSettings(path, settings).ok());
+  EXPECT_EQ(settings.DatFile, "c:\\tarquel\\tarquel.dat");
 }
 
 // The settings as LoadSettings would make them from what the profile functions deliver.
@@ -147,6 +92,13 @@ void ExpectSameSettings(const Settings& program, const Settings& platform) {
   EXPECT_EQ(program.BulletinScreen, platform.BulletinScreen);
 }
 
+Settings Loaded(const std::string& path) {
+  Settings settings;
+  const Status status = LoadSettings(path, settings);
+  EXPECT_TRUE(status.ok()) << status.ToString();
+  return settings;
+}
+
 TEST(LoadSettingsTest, AgreesWithTheProfileFunctions) {
   const struct {
     const char* what;
@@ -159,17 +111,23 @@ TEST(LoadSettingsTest, AgreesWithTheProfileFunctions) {
       {"typed by hand in other cases",
        "[userinfo]\r\nFIRSTRUN=1\r\ndatfile=e:\\x.dat\r\n[FILES SETUP]\r\nhello=-1\r\n"
        "BULLETIN=7\r\nbulletinscreen=e:\\bday\r\n"},
+      {"typed by hand with blanks, tabs, quotes and comments",
+       "[UserInfo] ;mine\n FirstRun =\t-1\nDatFile = c:\\tarquel\\tarquel.dat \n"
+       "[ Files Setup ]\nHello=\"-1\"\nHelloScreen='c:\\s\\hello1'  \nBulletin=\t0\n"},
       {"empty values",
        "[UserInfo]\r\nFirstRun=\r\nDatFile=\r\n[Files Setup]\r\nHello=\r\n"
        "HelloScreen=\r\nBulletin=\r\nBulletinScreen=\r\n"},
-      {"values of 120 characters", "[UserInfo]\r\nDatFile=" + kLong120 +
-                                       "\r\n[Files Setup]\r\nHelloScreen=" + kLong120 +
-                                       "\r\nBulletinScreen=" + kLong120 + "\r\n"},
+      {"values of 120 characters", "[UserInfo]\r\nDatFile=" + test::kLong120 +
+                                       "\r\n[Files Setup]\r\nHelloScreen=" + test::kLong120 +
+                                       "\r\nBulletinScreen=" + test::kLong120 + "\r\n"},
       {"missing sections", "[Other]\r\nHello=0\r\n"},
-      {"only one section", "[Files Setup]\r\nHello=0\r\nBulletin=0\r\n"},
+      {"only one section, CR line ends", "[Files Setup]\rHello=0\rBulletin=0\r"},
       {"numbers with fractions and text",
        "[UserInfo]\r\nFirstRun=-1.4x\r\n[Files Setup]\r\n"
        "Hello=.5\r\nBulletin=off\r\n"},
+      {"UTF-8 with its mark",
+       "\xef\xbb\xbf[Files Setup]\r\nHello= 0\r\nHelloScreen=c:\\caf\xc3\xa9\r\n"},
+      {"UTF-16", test::Utf16("[UserInfo]\r\nFirstRun= 0\r\n[Files Setup]\r\nBulletin=0\r\n")},
   };
   TempDir dir;
   int number = 0;
@@ -177,8 +135,23 @@ TEST(LoadSettingsTest, AgreesWithTheProfileFunctions) {
     SCOPED_TRACE(c.what);
     const std::string path = SystemPath(dir, "load" + std::to_string(++number) + ".ini");
     test::WriteFile(path, c.file);
-    ExpectSameSettings(LoadSettings(path), SettingsThroughProfile(path));
+    ExpectSameSettings(Loaded(path), SettingsThroughProfile(path));
   }
+}
+
+// Where the profile functions would deliver "?" for a character the ANSI code page lacks, the
+// program refuses the file instead of acting on some other path.
+TEST(LoadSettingsTest, CharacterOutsideTheCodePageFailsNamingTheSetting) {
+  TempDir dir;
+  const std::string path = SystemPath(dir, "cyrillic.ini");
+  test::WriteFile(
+      path, test::Utf16("[Files Setup]\r\nHelloScreen=c:\\") + std::string("\x3b\x04\r\0\n\0", 6));
+  EXPECT_EQ(ProfileRead(path, "Files Setup", "HelloScreen", "d"), "c:\\?");
+  Settings settings;
+  EXPECT_EQ(LoadSettings(path, settings).ToString(),
+            path + ": HelloScreen holds a character that the ANSI code page cannot hold");
+  EXPECT_EQ(settings.HelloScreen, Settings().HelloScreen);
+  EXPECT_FALSE(SaveSettings(path, Settings(), {}).ok());
 }
 
 // The nine writes of a save, in their order, with the texts the settings below give.
@@ -186,20 +159,19 @@ struct Write {
   const char* section;
   const char* key;
   const char* text;
-  // What the profile functions read back, where they read otherwise than the text written.
-  const char* platform_value = nullptr;
+  const char* read;  // what reading it back gives: the text without blanks around it
 };
 
 const Write kSaveWrites[] = {
-    {"UserInfo", "SysopFirst", "J\xFCrgen"},
-    {"UserInfo", "SysopLast", "M\xFCller"},
-    {"UserInfo", "BBSName", ""},
+    {"UserInfo", "SysopFirst", "J\xFCrgen", "J\xFCrgen"},
+    {"UserInfo", "SysopLast", "M\xFCller", "M\xFCller"},
+    {"UserInfo", "BBSName", "", ""},
     {"UserInfo", "FirstRun", " 0", "0"},
-    {"UserInfo", "DatFile", "c:\\tarquel\\tarquel.dat"},
+    {"UserInfo", "DatFile", "c:\\tarquel\\tarquel.dat", "c:\\tarquel\\tarquel.dat"},
     {"Files Setup", "Hello", " 0", "0"},
-    {"Files Setup", "HelloScreen", "d:\\screens\\hello1.txt"},
-    {"Files Setup", "Bulletin", "-1"},
-    {"Files Setup", "BulletinScreen", "d:\\blt\\bday"},
+    {"Files Setup", "HelloScreen", "d:\\screens\\hello1.txt", "d:\\screens\\hello1.txt"},
+    {"Files Setup", "Bulletin", "-1", "-1"},
+    {"Files Setup", "BulletinScreen", "d:\\blt\\bday", "d:\\blt\\bday"},
 };
 
 Settings SavedSettings() {
@@ -218,25 +190,57 @@ struct Kept {
   const char* key;
 };
 
+// The section headers of a file: its lines that start with "[".
+int SectionHeaders(const std::string& bytes) {
+  const std::string text = DecodeProfile(bytes).text;
+  int headers = 0;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    if (TrimBlanks(std::string_view(text).substr(start, end - start)).starts_with('[')) ++headers;
+    start = end + 1;
+  }
+  return headers;
+}
+
+// Wine's WritePrivateProfileStringA drops the blank of " 0" and rewrites every line in its own
+// form (blanks, comments after headers and blank lines go); the program writes " 0" and keeps
+// every other line, as Windows does. Both read back alike.
 TEST(SaveSettingsTest, ProfileFunctionsReadTheSaveAsTheirOwnWrites) {
   const struct {
     const char* what;
-    const char* file;  // nullptr: no file before the save
+    bool exists;
+    std::string file;
     std::vector<Kept> kept;
   } cases[] = {
-      {"no file", nullptr, {}},
-      {"empty file", "", {}},
+      {"no file", false, "", {}},
+      {"empty file", true, "", {}},
       {"both sections, keys in other cases",
+       true,
        "[userinfo]\r\nFIRSTRUN=-1\r\nOther=x\r\n[files setup]\r\nhello=-1\r\nBULLETINSCREEN=c:\\o"
        "\r\n",
        {{"UserInfo", "Other"}}},
       {"keys added to a section followed by another",
+       true,
        "[UserInfo]\r\nDatFile=c:\\old\r\n[Drives]\r\nC=/srv/bbs\r\n[Files Setup]\r\nHello=-1\r\n",
        {{"Drives", "C"}}},
       {"section followed by a blank line and another",
+       true,
        "[UserInfo]\r\nFirstRun=-1\r\n\r\n[Other]\r\nk=v\r\n",
        {{"Other", "k"}}},
-      {"only the second section", "[Files Setup]\r\nBulletin=0\r\n", {}},
+      {"only the second section", true, "[Files Setup]\r\nBulletin=0\r\n", {}},
+      {"headers with blanks and comments, LF line ends",
+       true,
+       "[ UserInfo ] ;me\nFirstRun = -1\n[Files Setup];screens\nHello=\"-1\"\n",
+       {}},
+      {"CR line ends", true, "[UserInfo]\rFirstRun=-1\r[Files Setup]\rHello=-1\r", {}},
+      {"UTF-8 with its mark",
+       true,
+       "\xef\xbb\xbf[UserInfo]\r\nFirstRun=-1\r\n[x]\r\nk=v\r\n",
+       {{"x", "k"}}},
+      {"UTF-16",
+       true,
+       test::Utf16("[UserInfo]\r\nFirstRun=-1\r\n[Files Setup]\r\nHello=-1\r\n"),
+       {}},
   };
   const Settings settings = SavedSettings();
   const RecordedNames names{"J\xFCrgen", "M\xFCller", ""};
@@ -247,7 +251,7 @@ TEST(SaveSettingsTest, ProfileFunctionsReadTheSaveAsTheirOwnWrites) {
     ++number;
     const std::string ours = SystemPath(dir, "ours" + std::to_string(number) + ".ini");
     const std::string theirs = SystemPath(dir, "theirs" + std::to_string(number) + ".ini");
-    if (c.file != nullptr) {
+    if (c.exists) {
       test::WriteFile(ours, c.file);
       test::WriteFile(theirs, c.file);
     }
@@ -255,22 +259,41 @@ TEST(SaveSettingsTest, ProfileFunctionsReadTheSaveAsTheirOwnWrites) {
     for (const Write& w : kSaveWrites) {
       ASSERT_TRUE(WritePrivateProfileStringA(w.section, w.key, w.text, theirs.c_str()));
     }
-    const IniDocument saved = IniDocument::Parse(test::ReadFile(ours));
+    const std::string saved_bytes = test::ReadFile(ours);
+    const IniDocument saved = IniDocument::Parse(saved_bytes);
     for (const Write& w : kSaveWrites) {
       SCOPED_TRACE(w.key);
-      EXPECT_EQ(saved.Get(w.section, w.key, "absent"), w.text);
-      const std::string read_back = w.platform_value != nullptr ? w.platform_value : w.text;
-      EXPECT_EQ(ProfileRead(ours, w.section, w.key, "absent"), read_back)
-          << "the profile functions trim blanks around a value; the program writes them";
-      EXPECT_EQ(ProfileRead(theirs, w.section, w.key, "absent"), read_back);
+      // The text as written, blanks included, in the file's encoding.
+      const DecodedProfile decoded = DecodeProfile(saved_bytes);
+      const std::string line = std::string(w.key) + "=" + w.text;
+      EXPECT_NE(decoded.text.find(
+                    decoded.encoding == ProfileEncoding::kAnsi ? line : Utf8FromNarrow(line)),
+                std::string::npos);
+      EXPECT_EQ(saved.Get(w.section, w.key, "absent"), w.read);
+      EXPECT_EQ(ProfileRead(ours, w.section, w.key, "absent"), w.read);
+      EXPECT_EQ(ProfileRead(theirs, w.section, w.key, "absent"), w.read);
     }
     for (const Kept& k : c.kept) {
       EXPECT_EQ(ProfileRead(ours, k.section, k.key, "absent"),
                 ProfileRead(theirs, k.section, k.key, "absent"))
           << k.section << "/" << k.key;
     }
-    ExpectSameSettings(LoadSettings(ours), settings);
+    // The same encoding, and no section twice.
+    EXPECT_EQ(DecodeProfile(saved_bytes).encoding, DecodeProfile(test::ReadFile(theirs)).encoding);
+    EXPECT_EQ(SectionHeaders(saved_bytes), SectionHeaders(test::ReadFile(theirs)));
+    ExpectSameSettings(Loaded(ours), settings);
   }
+}
+
+// The profile functions edit a hidden file and leave it hidden; so does a save.
+TEST(SaveSettingsTest, HiddenSettingsFileStaysHidden) {
+  TempDir dir;
+  const std::string path = SystemPath(dir, "velomir.INI");
+  test::WriteFile(path, "[UserInfo]\r\nFirstRun=-1\r\n");
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SaveSettings(path, SavedSettings(), {}).ok());
+  EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(Loaded(path).Hello, 0);
 }
 
 }  // namespace

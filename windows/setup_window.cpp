@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "app/setup_layout.h"
 #include "app/setup_rules.h"
@@ -41,8 +42,9 @@ constexpr DWORD kFieldStyle = WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD kBoxStyle = WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD kButtonStyle = WS_TABSTOP | BS_PUSHBUTTON;
 
-// Every control but the panel, in the order of kNamedControls. The labels, fields and boxes are
-// the panel's children; the buttons the window's.
+// Every control but the panel, in the order they are made, which gives the tab order of those
+// that take the focus. The labels, fields and boxes are the panel's children; the buttons the
+// window's.
 constexpr ControlKind kControlKinds[] = {
     {kLabel2, "STATIC", "Path\\Filename to Tarquel.DAT:", kLabelStyle, 0},
     {kLabel1Row1, "STATIC", "Path\\Filename of HELLO screen:", kLabelStyle, 0},
@@ -66,13 +68,7 @@ std::string_view NameOf(int id) {
   return {};
 }
 
-RECT PixelRect(const TwipRect& twips) {
-  const int left = TwipsToPixels(twips.left);
-  const int top = TwipsToPixels(twips.top);
-  return RECT{left, top, left + TwipsToPixels(twips.width), top + TwipsToPixels(twips.height)};
-}
-
-HFONT MakeFont(const char* face, double points, bool bold, bool italic) {
+HFONT MakeFont(std::string_view face, double points, bool bold, bool italic) {
   HDC screen = GetDC(nullptr);
   const int pixels_per_inch = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
@@ -81,7 +77,7 @@ HFONT MakeFont(const char* face, double points, bool bold, bool italic) {
   font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
   font.lfItalic = italic ? TRUE : FALSE;
   font.lfCharSet = DEFAULT_CHARSET;
-  lstrcpynA(font.lfFaceName, face, LF_FACESIZE);
+  face.copy(font.lfFaceName, LF_FACESIZE - 1);
   return CreateFontIndirectA(&font);
 }
 
@@ -125,6 +121,8 @@ class Win32SetupWindow final : public SetupView, public WindowHost {
   void OnCommand(int id, int code);
   void PaintPanel(HWND panel) const;
 
+  // cppcheck takes the HWND of the array for an integer.
+  // cppcheck-suppress CastIntegerToAddressAtReturn
   HWND Control(int id) const { return controls_[id - kPanel3D1]; }
   HWND FieldWindow(Field field) const;
   HWND BoxWindow(Box box) const { return Control(box == Box::kHello ? kChkHello : kChkBlt); }
@@ -153,7 +151,7 @@ Win32SetupWindow::~Win32SetupWindow() {
 }
 
 void Win32SetupWindow::RegisterClasses() {
-  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  HINSTANCE instance = GetModuleHandleA(nullptr);
   WNDCLASSEXA window_class{};
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = WindowProc;
@@ -179,7 +177,7 @@ void Win32SetupWindow::RegisterClasses() {
 }
 
 void Win32SetupWindow::CreateWindowAndControls() {
-  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  HINSTANCE instance = GetModuleHandleA(nullptr);
   HMENU menu_bar = CreateMenu();
   HMENU mnufile = CreatePopupMenu();
   AppendMenuA(mnufile, MF_STRING, kMnuExit, "E&xit");
@@ -193,7 +191,7 @@ void Win32SetupWindow::CreateWindowAndControls() {
                             instance, this);
   PlaceClientArea();
 
-  const RECT panel_place = PixelRect(TwipPlaceOf("Panel3D1"));
+  const RECT panel_place = PixelRectOf("Panel3D1");
   // A control parent, so that Tab walks into the panel's fields and boxes.
   controls_[0] =
       CreateWindowExA(WS_EX_CONTROLPARENT, kPanelClass, kHeading,
@@ -202,7 +200,7 @@ void Win32SetupWindow::CreateWindowAndControls() {
                       window_, reinterpret_cast<HMENU>(kPanel3D1), instance, this);
 
   for (const ControlKind& kind : kControlKinds) {
-    const RECT place = PixelRect(TwipPlaceOf(NameOf(kind.id)));
+    const RECT place = PixelRectOf(NameOf(kind.id));
     HWND control = CreateWindowExA(kind.ex_style, kind.window_class, kind.text,
                                    WS_CHILD | WS_VISIBLE | kind.style, place.left, place.top,
                                    place.right - place.left, place.bottom - place.top,
@@ -439,7 +437,8 @@ void Win32SetupWindow::ShowMessage(const Message& message) {
 void Win32SetupWindow::ShowAbout(const std::string& version) { ShowAboutBox(window_, version); }
 
 void Win32SetupWindow::EndProgram(int exit_code) {
-  // The loop ends before any further message: nothing of closing the window runs.
+  // The loop ends once the messages already queued are handled; the window is then destroyed
+  // without a close step (the rules would answer a close after this with nothing anyway).
   exit_code_ = exit_code;
   PostQuitMessage(exit_code);
 }

@@ -97,13 +97,6 @@ std::string ClassOf(HWND window) {
   return name;
 }
 
-RECT PixelRect(std::string_view name) {
-  const TwipRect twips = TwipPlaceOf(name);
-  const int left = TwipsToPixels(twips.left);
-  const int top = TwipsToPixels(twips.top);
-  return RECT{left, top, left + TwipsToPixels(twips.width), top + TwipsToPixels(twips.height)};
-}
-
 // The rectangle of `control` in its parent's client coordinates.
 RECT PlaceInParent(HWND control) {
   RECT place;
@@ -205,6 +198,7 @@ class SetupWindowProcess {
     HWND target = Focus();
     const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(key), 0)) << 16;
     PostMessageA(target, WM_KEYDOWN, key, scan | 1);
+    // A release: the key was down before and is up now.
     PostMessageA(target, WM_KEYUP, key, scan | 1 | (LPARAM{3} << 30));
   }
 
@@ -327,7 +321,7 @@ TEST_F(SetupWindowDriverTest, PlacesTheWindowAndEveryControlFromTheTwipsTable) {
     ASSERT_NE(control, nullptr) << named.name;
     const bool on_panel = named.id != kPanel3D1 && named.id < kOkButton;
     EXPECT_EQ(GetParent(control), on_panel ? panel : window) << named.name;
-    EXPECT_EQ(Show(PlaceInParent(control)), Show(PixelRect(named.name))) << named.name;
+    EXPECT_EQ(Show(PlaceInParent(control)), Show(PixelRectOf(named.name))) << named.name;
   }
   const std::pair<int, const char*> texts[] = {
       {kPanel3D1, "Velomire Setup"},
@@ -429,6 +423,8 @@ TEST_F(SetupWindowDriverTest, TestWritesTheScreensOfTheLinuxBuildAndReportsThem)
 
 // How the window is left after the same changes, and what the settings file then holds.
 struct EndingCase {
+  // Read by the test names of INSTANTIATE_TEST_SUITE_P, which cppcheck cannot see into.
+  // cppcheck-suppress unusedStructMember
   const char* name;
   std::function<void(const SetupWindowProcess&)> end;
   std::function<void(SettingsFile&)> saved;

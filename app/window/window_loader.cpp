@@ -31,7 +31,10 @@ int RunSetupWindow(ProgramState& state, int argc, char** argv) {
     std::fputs(kNoDisplayLine, stderr);
     return kNoDisplayExitStatus;
   }
-  const std::string beside = JoinPath(ExecutableDirectory(), VELOMIRE_WINDOW_LIBRARY);
+  std::string directory;
+  // A directory that cannot be named fails here and the library is searched for by name below.
+  static_cast<void>(ExecutableDirectory(directory));
+  const std::string beside = JoinPath(directory, VELOMIRE_WINDOW_LIBRARY);
   // A loaded library stays open: Qt runs code from it until the process ends.
   void* library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
   std::string why = library == nullptr ? dlerror() : "";

@@ -1,7 +1,12 @@
 // The unattended run end to end: the real program, installed in a temporary directory with its
 // settings file beside it, run with "/W" at a fixed date against BBS files made for the test.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -141,11 +146,13 @@ TEST_F(UnattendedRun, WithoutSettingsItReadsTheDefaultConfigurationAndCreatesNoS
   EXPECT_FALSE(dir_.Exists("bin/velomir.INI"));
 }
 
-// Each fault fails the run with one line on standard error and leaves every screen as it was.
+// Each fault fails the run with one line on standard error and leaves every screen, and every
+// file of the BBS, as it was.
 struct FaultCase {
   const char* name;
   void (*arrange)(UnattendedRun& run);
   const char* named_in_message;  // relative to the temporary directory
+  const char* reason;
 };
 
 void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
@@ -155,42 +162,148 @@ class UnattendedFault : public UnattendedRun, public ::testing::WithParamInterfa
 TEST_P(UnattendedFault, ReplacesNothingAndSaysWhy) {
   WriteOldScreens();
   GetParam().arrange(*this);
+  const auto read = [&](const char* file) { return dir_.Exists(file) ? dir_.Read(file) : ""; };
+  const std::string users = read("bbs/users.dat");
+  const std::string configuration = read("bbs/tarquel.dat");
+  const std::string settings = read("bin/velomir.INI");
   const test::RunResult result = RunAt("1996-06-10");
-  test::ExpectOneErrorLine(result, dir_.At(GetParam().named_in_message));
+  test::ExpectOneErrorLine(result, dir_.At(GetParam().named_in_message) + ": " + GetParam().reason);
   ExpectOldScreensKept();
+  EXPECT_EQ(read("bbs/users.dat"), users);
+  EXPECT_EQ(read("bbs/tarquel.dat"), configuration);
+  EXPECT_EQ(read("bin/velomir.INI"), settings);
+}
+
+// The HELLO screen (its colour file the usual one) on `path`.
+void HelloOn(UnattendedRun& run, const std::string& path) {
+  run.WriteSettings("-1", "-1", path, run.BulletinPath());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, UnattendedFault,
-    ::testing::Values(FaultCase{"ConfigurationMissing",
-                                [](UnattendedRun& run) {
-                                  std::remove(run.dir_.At("bbs/tarquel.dat").c_str());
-                                },
-                                "bbs/tarquel.dat"},
-                      FaultCase{"ConfigurationIsADirectory",
-                                [](UnattendedRun& run) {
-                                  std::remove(run.dir_.At("bbs/tarquel.dat").c_str());
-                                  run.dir_.Write("bbs/tarquel.dat/inside", "");
-                                },
-                                "bbs/tarquel.dat"},
-                      FaultCase{"UserFileIsADirectory",
-                                [](UnattendedRun& run) {
-                                  run.dir_.Write("bbs/userdir/inside", "");
-                                  run.WriteConfiguration(run.dir_.At("bbs/userdir"));
-                                },
-                                "bbs/userdir"},
-                      FaultCase{"BulletinDirectoryMissing",
-                                [](UnattendedRun& run) {
-                                  run.WriteSettings("-1", "-1", run.HelloPath(),
-                                                    run.dir_.At("screens/gone/bday"));
-                                },
-                                "screens/gone/bday"},
-                      FaultCase{"BothScreensOnOnePath",
-                                [](UnattendedRun& run) {
-                                  run.WriteSettings("-1", "-1", run.HelloPath(), run.HelloPath());
-                                },
-                                "screens/hello/hello1"}),
+    ::testing::Values(
+        FaultCase{"ConfigurationMissing",
+                  [](UnattendedRun& run) { std::remove(run.dir_.At("bbs/tarquel.dat").c_str()); },
+                  "bbs/tarquel.dat", "No such file or directory"},
+        FaultCase{"ConfigurationIsADirectory",
+                  [](UnattendedRun& run) {
+                    std::remove(run.dir_.At("bbs/tarquel.dat").c_str());
+                    run.dir_.Write("bbs/tarquel.dat/inside", "");
+                  },
+                  "bbs/tarquel.dat", ""},
+        FaultCase{"UserFileIsADirectory",
+                  [](UnattendedRun& run) {
+                    run.dir_.Write("bbs/userdir/inside", "");
+                    run.WriteConfiguration(run.dir_.At("bbs/userdir"));
+                  },
+                  "bbs/userdir", ""},
+        FaultCase{"BulletinDirectoryMissing",
+                  [](UnattendedRun& run) {
+                    run.WriteSettings("-1", "-1", run.HelloPath(),
+                                      run.dir_.At("screens/gone/bday"));
+                  },
+                  "screens/gone/bday", "No such file or directory"},
+        FaultCase{"BothScreensOnOnePath",
+                  [](UnattendedRun& run) {
+                    run.WriteSettings("-1", "-1", run.HelloPath(), run.HelloPath());
+                  },
+                  "screens/hello/hello1", "the same file as "},
+        FaultCase{"TheBulletinIsTheHelloColourFile",
+                  [](UnattendedRun& run) {
+                    run.WriteSettings("-1", "-1", run.HelloPath(), run.HelloPath() + "c");
+                  },
+                  "screens/hello/hello1c", "the same file as "},
+        FaultCase{"TwoNamesInOtherCaseOfOneNewFile",
+                  [](UnattendedRun& run) {
+                    run.WriteSettings("-1", "-1", run.dir_.At("screens/blt/x"),
+                                      run.dir_.At("screens/blt/X"));
+                  },
+                  "screens/blt/X", "the same file as "},
+        FaultCase{"TheUserFile",
+                  [](UnattendedRun& run) { HelloOn(run, run.dir_.At("bbs/users.dat")); },
+                  "bbs/users.dat", "this is the BBS's user file, which is never replaced"},
+        FaultCase{"TheConfigurationThroughALink",
+                  [](UnattendedRun& run) {
+                    run.dir_.Write("screens/other/.keep", "");
+                    std::filesystem::create_symlink(run.dir_.At("bbs/tarquel.dat"),
+                                                    run.dir_.At("screens/other/link"));
+                    HelloOn(run, run.dir_.At("screens/other/link"));
+                  },
+                  "screens/other/link", "this is the BBS configuration, which is never replaced"},
+        FaultCase{"TheSettingsFileInAnotherCase",
+                  [](UnattendedRun& run) { HelloOn(run, run.dir_.At("bin/VELOMIR.ini")); },
+                  "bin/VELOMIR.ini", "this is the settings file, which is never replaced"},
+        FaultCase{"AFifo",
+                  [](UnattendedRun& run) {
+                    run.dir_.Write("screens/other/.keep", "");
+                    mkfifo(run.dir_.At("screens/other/fifo").c_str(), 0600);
+                    HelloOn(run, run.dir_.At("screens/other/fifo"));
+                  },
+                  "screens/other/fifo", "not a regular file"},
+        FaultCase{"AReadOnlyColourFile",
+                  [](UnattendedRun& run) { chmod((run.BulletinPath() + "c").c_str(), 0444); },
+                  "screens/blt/bdayc", "the file is read-only"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// As root, a screen path naming /dev/null would have replaced the device with a file.
+TEST_F(UnattendedRun, ADeviceNodeStaysADevice) {
+  const std::string null = dir_.At("screens/hello/null");
+  if (mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here";
+  }
+  WriteSettings("-1", " 0", null);
+  const test::RunResult result = RunAt("1996-06-10");
+  EXPECT_EQ(result.err, "velomire: " + null + ": not a regular file\n");
+  EXPECT_TRUE(std::filesystem::is_character_file(null));
+}
+
+// A control byte of a damaged configuration's path must not reach the terminal as it is.
+TEST_F(UnattendedRun, TheErrorLineShowsControlBytesEscaped) {
+  WriteSettings("-1", "-1");
+  std::string settings = dir_.Read("bin/velomir.INI");
+  settings.replace(settings.find("tarquel.dat"), 11, "\x1b[2J\x07tarquel.dat");
+  dir_.Write("bin/velomir.INI", settings);
+  const test::RunResult result = RunAt("1996-06-10");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "velomire: " + dir_.At("bbs/") +
+                            "\\x1B[2J\\x07tarquel.dat: No such file or directory\n");
+}
+
+// A plain "ulimit -f", whose SIGXFSZ would end the run without a word. (Run on the real date:
+// libfaketime makes a semaphore file at start, which the limit would stop.)
+TEST_F(UnattendedRun, AFileSizeLimitGivesTheLineAndReplacesNothing) {
+  WriteOldScreens();
+  const test::RunResult result =
+      test::Run("/bin/sh", {"-c", "ulimit -f 0; exec \"$0\" /W", program_});
+  test::ExpectOneErrorLine(result, "File too large");
+  ExpectOldScreensKept();
+}
+
+TEST_F(UnattendedRun, TheReplacedScreensKeepTheirOwnerAndMode) {
+  WriteOldScreens();
+  // One thread: getpwnam's shared result is safe here.
+  // cppcheck-suppress getpwnamCalled
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  ASSERT_EQ(chown(HelloPath().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(chmod(HelloPath().c_str(), 0600), 0);
+  ASSERT_EQ(RunAt("1996-06-10").exit_code, 0);
+  struct stat info {};
+  ASSERT_EQ(stat(HelloPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, nobody->pw_uid);
+  EXPECT_EQ(info.st_gid, nobody->pw_gid);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(test::ReadFile(HelloPath()), test::kJune1996WeekPlain);
+}
+
+// The executable in the build tree looks for libraries only in its own directory.
+TEST(UnattendedProgram, RunPathIsTheProgramsOwnDirectory) {
+  const test::RunResult result = test::Run("/usr/bin/readelf", {"-d", VELOMIRE_EXECUTABLE});
+  if (result.exit_code != 0) GTEST_SKIP() << "no readelf";
+  const size_t at = result.out.find("Library runpath: [");
+  ASSERT_NE(at, std::string::npos) << result.out;
+  EXPECT_EQ(result.out.substr(at, result.out.find('\n', at) - at), "Library runpath: [$ORIGIN]");
+}
 
 TEST_F(UnattendedRun, AFullDiskReplacesNothing) {
   WriteOldScreens();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #ifndef _WIN32
@@ -78,7 +79,7 @@ TEST(MappedReaderTest, FileThatGrowsIsReadAsItWas) {
     std::string_view chunk;
     ASSERT_TRUE(reader.Next(chunk).ok());
     std::string all(chunk);
-    test::WriteFile(path, bytes + Pattern(30000));
+    std::ofstream(path, std::ios::binary | std::ios::app) << Pattern(30000);
     while (reader.Next(chunk).ok() && !chunk.empty()) all += chunk;
     EXPECT_TRUE(all == bytes) << Name(way);
   }
@@ -133,9 +134,18 @@ TEST(MappedReaderTest, ChunkCutShortWhileMappedFailsInsteadOfCrashing) {
   EXPECT_EQ(result, 0);
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELOMIRE_ADDRESS_SANITIZER
+#endif
+#endif
+
 // A fault outside the reader's chunk is not the reader's to take: it ends the process by SIGBUS
 // as it would without the reader.
 TEST(MappedReaderTest, OtherBusErrorsStillEndTheProcess) {
+#ifdef VELOMIRE_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer takes the bus error itself and reports it";
+#endif
   TempDir dir;
   const std::string path = dir.Write("file", Pattern(3 * 65536));
   const pid_t child = fork();

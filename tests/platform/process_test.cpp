@@ -16,7 +16,8 @@ TEST(JoinPathTest, AddsOneSeparator) {
 
 TEST(ExecutableDirectoryTest, HoldsTheRunningProgram) {
   namespace fs = std::filesystem;
-  const std::string directory = ExecutableDirectory();
+  std::string directory;
+  ASSERT_TRUE(ExecutableDirectory(directory).ok());
   const fs::path program = fs::read_symlink("/proc/self/exe");
   EXPECT_EQ(directory, program.parent_path().string());
   EXPECT_NE(directory.back(), '/');

@@ -113,22 +113,21 @@ std::string CutHelloName(const InstalledBbs& bbs) {
 }
 
 const SettingsCase kSettingsCases[] = {
-    // A NUL byte is a byte like any other: in a comment it does nothing, before a number it makes
-    // the number 0 (the bulletin off).
+    // No text holds a NUL byte: a settings file with one is damaged, and the run stops before it
+    // reads or writes anything, naming the settings file.
     {"NulBytesInACommentAndANumber",
      [](const InstalledBbs& bbs) {
        return UserInfo(bbs) + ";\0comment\r\n"s +
               "[Files Setup]\r\nHello=-1\r\nHelloScreen=" + bbs.ScreenPaths()[0] +
               "\r\nBulletin=\0-1\r\nBulletinScreen="s + bbs.ScreenPaths()[2] + "\r\n";
      },
-     HelloOnly, 0, ""},
-    // No file name holds a NUL byte: the run stops before it reads or writes anything.
+     NoScreen, 1, "velomir.INI: not a text file (it holds a NUL character)"},
     {"NulByteInThePathOfTheConfiguration",
      [](const InstalledBbs& bbs) {
        return "[UserInfo]\r\nFirstRun= 0\r\nDatFile=" + bbs.ConfigurationPath() + "\0.old\r\n"s +
               FilesSetup(bbs);
      },
-     NoScreen, 1, "the path contains a NUL byte"},
+     NoScreen, 1, "velomir.INI: not a text file (it holds a NUL character)"},
     {"LinesOfAMegabyte",
      [](const InstalledBbs& bbs) {
        return UserInfo(bbs) + kMegabyte + "\r\n" + kMegabyte + "=" + kMegabyte +

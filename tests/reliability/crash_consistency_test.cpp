@@ -1,9 +1,10 @@
 // The unattended run killed with SIGKILL at random moments over a large user file. Every screen
 // file must at every moment hold either its content from before the run or the whole new
-// content, and the next run must clear away the temporary files that killed runs left beside
-// the screens, and nothing else.
+// content; the next run, even one that fails, must leave the four screens of one generation and
+// clear away the temporary files that killed runs left beside the screens, and nothing else.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "demo/bbs_fixture.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace velomire::test {
@@ -23,15 +25,17 @@ constexpr char kDate[] = "1996-06-10";
 constexpr int kUsers = 20000;
 constexpr int kKilledRuns = 40;
 
-// Temporary files of the screens' own pattern, "<target>.vlm-" and six letters or digits, as a
-// run killed while writing leaves them.
+// Temporary files of the program's own pattern, "<target>.vlm-" and six letters or digits, as a
+// run killed while writing leaves them, also of a screen that is no longer written.
 const std::vector<std::string> kLeftovers = {"hello1.vlm-Ab3xYz", "hello1c.vlm-000000",
-                                             "bday.vlm-zzzzzz", "bdayc.vlm-Q1w2E3"};
+                                             "bday.vlm-zzzzzz", "bdayc.vlm-Q1w2E3",
+                                             "hello.vlm-Ab3xYz"};
 // Names close to that pattern that are not of it; no run may touch them.
-const std::vector<std::string> kLookalikes = {
-    "hello1.vlm-Ab3xY",      "hello1.vlm-Ab3xYz7", "hello1.vlm-Ab-xYz",
-    "hello1.vlm-Ab3xYz.bak", "hello1.VLM-Ab3xYz",  "xhello1.vlm-Ab3xYz",
-    "hello.vlm-Ab3xYz",      "bday.vlm_Ab3xYz",    "users.dat.vlm-Ab3xYz"};
+const std::vector<std::string> kLookalikes = {"hello1.vlm-Ab3xY",      "hello1.vlm-Ab3xYz7",
+                                              "hello1.vlm-Ab-xYz",     "hello1.VLM-Ab3xYz",
+                                              "hello1.vlm-Ab3xYz.bak", "bday.vlm_Ab3xYz"};
+// The BBS's user file, beside the screens, under the name of a temporary of one of them.
+constexpr char kUserFileLikeATemporary[] = "bday.vlm-Us3rsX";
 // A directory of the pattern is not a file the program made.
 constexpr char kLookalikeDirectory[] = "bdayc.vlm-DIRECT";
 
@@ -66,6 +70,13 @@ class CrashConsistency : public ::testing::Test {
 
   std::vector<std::string> ScreenDirectoryNames() const { return bbs_.dir().List("screens"); }
 
+  // A read-only screen beside the others: a run that writes it fails, after its clean-up.
+  std::string Frozen() const { return bbs_.ScreenDirectory() + "/frozen"; }
+  std::string FrozenScreenSettings() const {
+    return "[UserInfo]\r\nFirstRun= 0\r\nDatFile=" + bbs_.ConfigurationPath() +
+           "\r\n[Files Setup]\r\nHello=-1\r\nHelloScreen=" + Frozen() + "\r\nBulletin=0\r\n";
+  }
+
   InstalledBbs bbs_;
   std::vector<std::string> complete_[2];
 };
@@ -74,6 +85,8 @@ TEST_F(CrashConsistency, EveryScreenIsAlwaysTheOldOrTheWholeNewOne) {
   const std::chrono::microseconds run_time = LearnCompleteScreens();
   ASSERT_NE(complete_[0][0], complete_[1][0]);
   bbs_.WriteOldScreens();
+  bbs_.dir().Write("screens/frozen", "frozen");
+  ASSERT_EQ(chmod(Frozen().c_str(), 0444), 0);
   std::vector<std::string> before = bbs_.ReadScreens();
 
   const unsigned seed = std::random_device{}();
@@ -106,7 +119,18 @@ TEST_F(CrashConsistency, EveryScreenIsAlwaysTheOldOrTheWholeNewOne) {
     replaced_some += replaced > 0 && replaced < 4;
     const std::vector<std::string> names = ScreenDirectoryNames();
     left_temporaries += std::any_of(names.begin(), names.end(), IsTemporary);
-    before = after;
+
+    // The next run, even one that fails, first finishes what the killed run left: the four
+    // screens are again of one generation, and nothing of the killed run is left.
+    bbs_.WriteSettings(FrozenScreenSettings());
+    const RunResult failed = bbs_.RunAt(kDate);
+    EXPECT_EQ(failed.err, "velomire: " + Frozen() + ": the file is read-only\n");
+    const std::vector<std::string> recovered = bbs_.ReadScreens();
+    EXPECT_TRUE(recovered == before || recovered == complete_[board])
+        << "run " << run << " (seed " << seed << ") left a mixed set";
+    EXPECT_EQ(ScreenDirectoryNames(), Sorted({"bday", "bdayc", "frozen", "hello1", "hello1c"}));
+    bbs_.WriteSettings(bbs_.StandardSettings());
+    before = recovered;
   }
   RecordProperty("runs_that_replaced_every_screen", replaced_all);
   RecordProperty("runs_killed_between_two_renames", replaced_some);
@@ -119,11 +143,15 @@ TEST_F(CrashConsistency, EveryScreenIsAlwaysTheOldOrTheWholeNewOne) {
   bbs_.WriteConfiguration(Board(0));
   ASSERT_EQ(bbs_.RunAt(kDate).exit_code, 0);
   EXPECT_EQ(bbs_.ReadScreens(), complete_[0]);
-  EXPECT_EQ(ScreenDirectoryNames(), Sorted({"bday", "bdayc", "hello1", "hello1c"}));
+  EXPECT_EQ(ScreenDirectoryNames(), Sorted({"bday", "bdayc", "frozen", "hello1", "hello1c"}));
 }
 
 TEST_F(CrashConsistency, TheNextRunRemovesOnlyTheProgramsOwnLeftovers) {
-  bbs_.WriteUsers(UsersBornOn(1, 3, "06-12-70"));
+  const std::string users = UsersBornOn(1, 3, "06-12-70");
+  bbs_.dir().Write(std::string("screens/") + kUserFileLikeATemporary, users);
+  bbs_.dir().Write("bbs/tarquel.dat",
+                   fixture::BbsConfiguration("Board", "Pat", "Doe",
+                                             bbs_.dir().At("screens/") + kUserFileLikeATemporary));
   for (const std::string& name : kLeftovers) bbs_.dir().Write("screens/" + name, "half a screen");
   for (const std::string& name : kLookalikes) bbs_.dir().Write("screens/" + name, "keep " + name);
   bbs_.dir().Write(std::string("screens/") + kLookalikeDirectory + "/inside", "keep");
@@ -132,12 +160,15 @@ TEST_F(CrashConsistency, TheNextRunRemovesOnlyTheProgramsOwnLeftovers) {
   ASSERT_EQ(result.exit_code, 0) << result.err;
 
   std::vector<std::string> expected = kLookalikes;
-  expected.insert(expected.end(), {"bday", "bdayc", "hello1", "hello1c", kLookalikeDirectory});
+  expected.insert(expected.end(), {"bday", "bdayc", "hello1", "hello1c", kLookalikeDirectory,
+                                   kUserFileLikeATemporary});
   EXPECT_EQ(ScreenDirectoryNames(), Sorted(expected));
   for (const std::string& name : kLookalikes) {
     EXPECT_EQ(bbs_.dir().Read("screens/" + name), "keep " + name);
   }
   EXPECT_EQ(bbs_.dir().Read(std::string("screens/") + kLookalikeDirectory + "/inside"), "keep");
+  EXPECT_EQ(bbs_.dir().Read(std::string("screens/") + kUserFileLikeATemporary), users);
+  EXPECT_NE(bbs_.dir().Read("screens/hello1").find("USER 3"), std::string::npos);
 }
 
 }  // namespace

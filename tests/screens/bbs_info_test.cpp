@@ -1,5 +1,6 @@
 // The BBS configuration reader on real files: which lines are kept and how, the three kinds of
-// line end, short and long files, NUL bytes, and lines far too long to hold.
+// line end, short and long files, NUL bytes, lines far too long to hold, and files that are no
+// regular files.
 #include "screens/bbs_info.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,11 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "demo/bbs_fixture.h"
 #include "tests/support/test_support.h"
@@ -151,6 +157,28 @@ TEST(BbsInfoTest, FileThatCannotBeOpenedFailsAndLeavesInfoEmpty) {
     EXPECT_EQ(info.UserFilePath, "");
   }
 }
+
+#ifndef _WIN32
+// A FIFO would block the open (no writer) or feed lines for as long as its writer likes, and
+// /dev/zero is a line without end: both are refused at once. The child ends itself if it blocks.
+TEST(BbsInfoTest, FileThatIsNoRegularFileIsRefusedWithoutBlocking) {
+  TempDir dir;
+  const std::string fifo = dir.At("tarquel.dat");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    const int result = test::InChild([&] {
+      alarm(10);
+      BbsInfo info{"stale", "stale", "stale", "stale"};
+      const Status status = ReadBbsInfo(path, PathRules(), info);
+      return status.reason() == "Not a regular file" && status.path() == path &&
+                     info.BBSName.empty()
+                 ? 0
+                 : 1;
+    });
+    EXPECT_EQ(result, 0) << path;
+  }
+}
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace velomire

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -161,13 +161,21 @@ TEST_F(UserFileTest, TrailingPartialRecordCountsFrom688Bytes) {
     test::WriteFile(users, whole + partial.substr(0, 687));
     ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_, way).ok());
     EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{1}));
+
+    // A partial record that begins in the first 1 MiB chunk and ends in the second.
+    std::string nobody;
+    for (int record = 0; record < 762; ++record) nobody += fixture::UserRecord("N", "01-01-70");
+    test::WriteFile(users, nobody + partial.substr(0, (1 << 20) + 100 - nobody.size()));
+    ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_, way).ok());
+    EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{763}));
   }
 }
 
-// Matches on both sides of the boundaries of the scan's chunks, and record numbers past 32767,
-// mapped and read.
+// Matches on both sides of the boundaries of the scan's 1 MiB chunks and in the records that
+// straddle them (763 and 1526), and record numbers past 32767, mapped and read.
 TEST_F(UserFileTest, EveryRecordIsConsideredAcrossChunksAndPast32767) {
-  const std::vector<std::uint64_t> wanted = {1, 761, 762, 763, 1524, 1525, 32767, 32768, 32770};
+  const std::vector<std::uint64_t> wanted = {1,    762,  763,   764,   1525,
+                                             1526, 1527, 32767, 32768, 32770};
   const std::string nobody = fixture::UserRecord("NOBODY", "01-01-70");
   const std::string someone = fixture::UserRecord("SOMEONE", "06-13-70");
   std::string bytes;
@@ -242,13 +250,14 @@ TEST_F(UserFileTest, UserFileCutShorterDuringTheScanFails) {
   int failed = 0;
   for (int run = 0; run < 4; ++run) {
     test::WriteFile(users, bytes);
+    std::atomic<bool> scanned_all = false;
     std::thread cutter([&] {
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!Mapped(users) && std::chrono::steady_clock::now() < give_up) {
+      while (!Mapped(users) && !scanned_all) {
       }
       ASSERT_EQ(truncate(users.c_str(), static_cast<off_t>(bytes.size() / 2)), 0);
     });
     const Status scanned = ScanUserFile(users, PathRules(), today_, kWeek, matches_);
+    scanned_all = true;
     cutter.join();
     if (scanned.ok()) {
       EXPECT_EQ(matches_.size(), kRecords / 100);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/settings/profile_read_cases.h"
 #include "tests/support/test_support.h"
 
 namespace velomire {
@@ -18,59 +19,16 @@ namespace {
 using namespace std::string_view_literals;
 using test::Visible;
 
-struct GetCase {
-  const char* name;
-  std::string_view file;
-  std::string_view section;
-  std::string_view key;
-  std::string_view fallback;
-  std::string_view expected;
-};
+class IniGetTest : public testing::TestWithParam<test::ProfileReadCase> {};
 
-void PrintTo(const GetCase& c, std::ostream* out) { *out << c.name; }
-
-const std::string kLongValue(120, 'x');
-const std::string kLongFile = "[S]\r\nk=" + kLongValue + "\r\n";
-
-const GetCase kGetCases[] = {
-    {"names match without regard to case", "[userinfo]\r\nDATFILE=x\r\n", "UserInfo", "Datfile",
-     "d", "x"},
-    {"blanks around the key do not count", "[S]\r\n  key \t=v\r\n", "s", "KEY", "d", "v"},
-    {"value is taken exactly", "[S]\r\nk= 0 \t\r\n", "S", "k", "d", " 0 \t"},
-    {"value runs past a second equals sign", "[S]\r\nk=a=b\r\n", "S", "k", "d", "a=b"},
-    {"empty value is not the fallback", "[S]\r\nk=\r\n", "S", "k", "d", ""},
-    {"missing key gives the fallback", "[S]\r\nj=1\r\n", "S", "k", "d", "d"},
-    {"missing section gives the fallback", "[T]\r\nk=1\r\n", "S", "k", "d", "d"},
-    {"no file content gives the fallback", "", "S", "k", "d", "d"},
-    {"a key of the next section is not found", "[S]\r\n[T]\r\nk=1\r\n", "S", "k", "d", "d"},
-    {"value of 120 characters gives 99", kLongFile, "S", "k", "d",
-     std::string_view(kLongValue).substr(0, 99)},
-    {"fallback is cut as well", "", "S", "k", kLongValue,
-     std::string_view(kLongValue).substr(0, 99)},
-    {"lines may end in LF alone", "[S]\nj=1\nk=v\n", "S", "k", "d", "v"},
-    {"last line needs no line end", "[S]\r\nk=v", "S", "k", "d", "v"},
-    {"blanks around a section header", "  [ S ]\t\r\nk=v\r\n", "S", "k", "d", "v"},
-    {"comment line is no key", "[S]\r\n;k=v\r\n  ; k=w\r\n", "S", "k", "d", "d"},
-    {"line without equals sign is no key", "[S]\r\nk\r\n", "S", "k", "d", "d"},
-    {"duplicate key: the first is read", "[S]\r\nk=1\r\nK=2\r\n", "S", "k", "d", "1"},
-    {"duplicate section: the first is read", "[S]\r\nk=1\r\n[s]\r\nk=2\r\n", "S", "k", "d", "1"},
-    {"duplicate section: only the first is searched", "[S]\r\n[T]\r\n[S]\r\nk=2\r\n", "S", "k", "d",
-     "d"},
-    {"key before any section is never found", "k=1\r\n[S]\r\n", "S", "k", "d", "d"},
-    {"key before any section, empty section name", "k=1\r\n", "", "k", "d", "d"},
-    {"NUL bytes are data", "[S\0]\r\nk\0=a\0b\r\n"sv, "S\0"sv, "k\0"sv, "d", "a\0b"sv},
-    {"a lone CR is data", "[S]\r\nk=a\rb\r\n", "S", "k", "d", "a\rb"},
-};
-
-class IniGetTest : public testing::TestWithParam<GetCase> {};
-
-TEST_P(IniGetTest, DeliversValueOrFallback) {
-  const GetCase& c = GetParam();
+TEST_P(IniGetTest, ReadsAsTheProfileFunctions) {
+  const test::ProfileReadCase& c = GetParam();
   const IniDocument document = IniDocument::Parse(c.file);
-  EXPECT_EQ(document.Get(c.section, c.key, c.fallback), c.expected) << c.name;
+  EXPECT_EQ(document.problem(), "");
+  EXPECT_EQ(Visible(document.Get(c.section, c.key, c.fallback)), Visible(c.value));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IniGetTest, testing::ValuesIn(kGetCases));
+INSTANTIATE_TEST_SUITE_P(Cases, IniGetTest, testing::ValuesIn(test::kProfileReadCases));
 
 TEST(IniGetTest, BufferSizeLimitsTheValue) {
   const IniDocument document = IniDocument::Parse("[S]\r\nk=abcdef\r\n");
@@ -105,19 +63,22 @@ const SetCase kSetCases[] = {
      "[UserInfo]\r\nFirstRun=-1\r\n"},
     {"writes a leading blank of the value", "[S]\r\nk=-1\r\n", "S", "k", " 0", "[S]\r\nk= 0\r\n"},
     {"writes an empty value", "[S]\r\nk=x\r\n", "S", "k", "", "[S]\r\nk=\r\n"},
-    {"turns LF line ends into CR LF and keeps comments and blank lines",
-     "; note\n\n[S]\n\nk=1\n; comment\nno key here\n", "S", "k", "2",
-     "; note\r\n\r\n[S]\r\n\r\nk=2\r\n; comment\r\nno key here\r\n"},
-    {"ends a last line without line end", "[S]\r\nk=1", "S", "j", "2", "[S]\r\nk=1\r\nj=2\r\n"},
+    {"keeps each line's end and ends new lines as the first",
+     "; note\n\n[S]\r\nk=1\r\n; comment\rno key here\n", "S", "j", "2",
+     "; note\n\n[S]\r\nk=1\r\n; comment\rno key here\nj=2\n"},
+    {"ends a last line without line end", "[S]\rk=1", "S", "j", "2", "[S]\rk=1\rj=2\r"},
     {"replaces the first of duplicate keys", "[S]\r\nk=1\r\nK=2\r\n", "S", "k", "9",
      "[S]\r\nk=9\r\nK=2\r\n"},
     {"adds to the first of duplicate sections", "[S]\r\na=1\r\n[T]\r\n[s]\r\nb=2\r\n", "S", "c",
      "3", "[S]\r\na=1\r\nc=3\r\n[T]\r\n[s]\r\nb=2\r\n"},
+    {"finds a section whatever its header holds", "[ s ] ;screens\r\nk=1\r\n", "S", "j", "2",
+     "[ s ] ;screens\r\nk=1\r\nj=2\r\n"},
+    {"replaces a key written without a value", "[S]\r\n  k \r\n", "S", "K", "1", "[S]\r\nK=1\r\n"},
     {"leaves a key before any section alone", "k=1\r\n[S]\r\n", "S", "k", "2",
      "k=1\r\n[S]\r\nk=2\r\n"},
-    {"keeps NUL bytes and lone CRs of other lines", "[S]\r\nx=a\0b\r\ny=a\rb\r\n"sv, "S", "k",
-     "c\0d"sv, "[S]\r\nx=a\0b\r\ny=a\rb\r\nk=c\0d\r\n"sv},
-    {"cuts a value at a line feed", "[S]\r\n", "S", "k", "a\n[Drives]\nC=/", "[S]\r\nk=a\r\n"},
+    {"cuts a value at a line end", "[S]\r\n", "S", "k", "a\r[Drives]\nC=/", "[S]\r\nk=a\r\n"},
+    {"keeps a UTF-8 byte-order mark", "\xef\xbb\xbf[S]\r\nk=1\r\n", "S", "k", "2",
+     "\xef\xbb\xbf[S]\r\nk=2\r\n"},
 };
 
 class IniSetTest : public testing::TestWithParam<SetCase> {};
@@ -132,25 +93,58 @@ TEST_P(IniSetTest, WritesTheLine) {
 INSTANTIATE_TEST_SUITE_P(Cases, IniSetTest, testing::ValuesIn(kSetCases));
 
 TEST(IniDocumentTest, UntouchedLinesSurviveByteForByte) {
-  const std::string_view bytes =
-      "junk before\r\n[S] \r\n  k \t=  v  \r\n;c\r\n\t\r\n\xff\x80=\x01\r\n[T]\r\n\r\n"sv;
-  EXPECT_EQ(Visible(IniDocument::Parse(bytes).Serialize()), Visible(bytes));
+  for (const std::string_view bytes : {
+           "junk before\r\n[S] \r\n  k \t=  v  \n;c\r\t\r\n\xff\x80=\x01\r\n[T]\r\n\r\n"sv,
+           "\xef\xbb\xbf[S]\nk=caf\xc3\xa9\n"sv,
+       }) {
+    EXPECT_EQ(Visible(IniDocument::Parse(bytes).Serialize()), Visible(bytes));
+  }
+  const std::string utf16 = test::Utf16("[S]\r\nk=v\r\n") + std::string("\x3b\x04\r\0\n\0", 6);
+  EXPECT_EQ(Visible(IniDocument::Parse(utf16).Serialize()), Visible(utf16));
+}
+
+TEST(IniDocumentTest, UnicodeFileIsWrittenBackInItsEncoding) {
+  for (const bool big_endian : {false, true}) {
+    IniDocument document = IniDocument::Parse(test::Utf16("[S]\r\nk=1\r\n", big_endian));
+    document.Set("S", "k", "caf" + test::kEAcute);
+    document.Set("T", "j", "2");
+    EXPECT_EQ(Visible(document.Serialize()),
+              Visible(test::Utf16("[S]\r\nk=caf", big_endian) +
+                      (big_endian ? std::string("\0\xe9", 2) : std::string("\xe9\0", 2)) +
+                      test::Utf16("\r\n[T]\r\nj=2\r\n", big_endian).substr(2)));
+  }
+}
+
+TEST(IniDocumentTest, BytesThatAreNoTextAreNamed) {
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"", ""},
+      {std::string("[S]\r\nk=a\0b\r\n", 12), "not a text file (it holds a NUL character)"},
+      {std::string(64, '\0'), "not a text file (it holds a NUL character)"},
+      {"\xef\xbb\xbf[S]\r\nk=\xe9\r\n", "not valid UTF-8 after its UTF-8 byte-order mark"},
+      {test::Utf16("[S]") + "x", "not valid UTF-16 after its UTF-16 byte-order mark"},
+      {test::Utf16("[S]") + std::string("\x00\xd8", 2),
+       "not valid UTF-16 after its UTF-16 byte-order mark"},
+      {test::Utf16("[S]") + std::string("\0\0", 2), "not a text file (it holds a NUL character)"},
+  };
+  for (const auto& [bytes, problem] : cases) {
+    EXPECT_EQ(IniDocument::Parse(bytes).problem(), problem) << Visible(bytes);
+  }
 }
 
 TEST(IniDocumentTest, SetThenGetReadsTheValueBack) {
   IniDocument document = IniDocument::Parse("[Files Setup]\r\nhello=-1\r\n");
   document.Set("FILES SETUP", "Hello", " 0");
   document.Set("Files Setup", "Bulletin", "0");
-  EXPECT_EQ(document.Get("files setup", "HELLO", "d"), " 0");
+  EXPECT_EQ(document.Get("files setup", "HELLO", "d"), "0");
   EXPECT_EQ(document.Get("files setup", "bulletin", "d"), "0");
 }
 
 TEST(IniDocumentTest, EntriesListEachKeyOnceInFileOrder) {
   const IniDocument document = IniDocument::Parse(
-      "C=/before\r\n[Drives]\r\nC=/c\r\nnot a key\r\n;D=/comment\r\nc=/second\r\n E \t= /e\r\n"
-      "F=\r\n[Other]\r\nG=/g\r\n[drives]\r\nH=/h\r\n");
+      "C=/before\r\n[Drives]\r\nC=/c\r\nnot a key\r\n;D=/comment\r\nc=/second\r\n E \t= \"/e \"\r\n"
+      "F=\r\nG\r\nG=/hidden\r\n[Other]\r\nH=/h\r\n[drives]\r\nI=/i\r\n");
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"C", "/c"}, {"E", " /e"}, {"F", ""}};
+      {"C", "/c"}, {"E", "/e "}, {"F", ""}};
   EXPECT_EQ(document.Entries("DRIVES"), expected);
   EXPECT_TRUE(document.Entries("Missing").empty());
 }
@@ -172,7 +166,7 @@ TEST(IniFileTest, ReadsAndReplacesAFile) {
   document.Set("S", "j", "2");
   const Status status = WriteIniFile(path, document);
   ASSERT_TRUE(status.ok()) << status.ToString();
-  EXPECT_EQ(Visible(dir.Read("velomir.INI")), Visible("[S]\r\nk=1\r\n;keep\r\nj=2\r\n"));
+  EXPECT_EQ(Visible(dir.Read("velomir.INI")), Visible("[S]\nk=1\n;keep\nj=2\n"));
   EXPECT_EQ(dir.List(), std::vector<std::string>{"velomir.INI"});
 }
 

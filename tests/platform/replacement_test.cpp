@@ -1,0 +1,427 @@
+// The replacement of files on real files: exact bytes, nothing replaced when a step fails (and the
+// files already replaced put back), what a replaced file keeps, the targets refused before
+// anything is created, the lock, and the clean-up of what a killed run left.
+#include "platform/replacement.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "tests/support/test_support.h"
+
+namespace velomire {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+using Names = std::vector<std::string>;
+
+TEST(ReplacementTest, ReplacesTheTargetWithExactlyTheBytesGiven) {
+  TempDir dir;
+  const std::string target = dir.Write("screen", std::string(200000, 'o'));
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += static_cast<char>(i % 256);
+  ASSERT_TRUE(ReplaceSingleFile(target, "shown", bytes).ok());
+  EXPECT_EQ(dir.Read("screen"), bytes);
+  ASSERT_TRUE(ReplaceSingleFile(dir.At("new"), "shown", "created").ok());
+  EXPECT_EQ(dir.Read("new"), "created");
+  EXPECT_EQ(dir.List(), (Names{"new", "screen"}));
+}
+
+TEST(ReplacementTest, AMissingDirectoryFailsNamingTheShownPath) {
+  TempDir dir;
+  const Status status = ReplaceSingleFile(dir.At("missing/screen"), "c:\\missing\\screen", "new");
+  EXPECT_FALSE(status.ok());
+  EXPECT_EQ(status.path(), "c:\\missing\\screen");
+  EXPECT_TRUE(dir.List().empty());
+}
+
+// What is refused before anything is created: nothing changes, and the line names the file.
+TEST(ReplacementTest, RefusedTargetsLeaveEveryFileAsItWas) {
+  TempDir dir;
+  const std::string a = dir.Write("a", "old a");
+  const std::string users = dir.Write("bbs/users.dat", "records");
+  fs::create_directory(dir.At("directory"));
+  fs::create_hard_link(a, dir.At("a-link"));
+  struct Case {
+    const char* second;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"directory", "Is a directory"},
+      {"a", "the same file as a"},
+      {"a-link", "the same file as a"},
+      {"A", "the same file as a"},
+      {"bbs/USERS.DAT", "this is the user file, which is never replaced"},
+#ifndef _WIN32
+      {"users-link", "this is the user file, which is never replaced"},
+      {"fifo", "not a regular file"},
+#endif
+  };
+#ifndef _WIN32
+  fs::create_symlink(users, dir.At("users-link"));
+  ASSERT_EQ(mkfifo(dir.At("fifo").c_str(), 0600), 0);
+#endif
+  for (const Case& c : cases) {
+    const std::vector<FileReplacement> files = {{a, "a", "new"},
+                                                {dir.At(c.second), c.second, "new"}};
+    const Status status = ReplaceFiles(files, {{users, "the user file"}});
+    EXPECT_EQ(status.ToString(), std::string(c.second) + ": " + c.reason);
+    EXPECT_EQ(dir.Read("a"), "old a") << c.second;
+    EXPECT_EQ(dir.Read("bbs/users.dat"), "records") << c.second;
+  }
+#ifndef _WIN32  // where names differ in case
+  EXPECT_FALSE(dir.Exists("A"));
+#endif
+}
+
+TEST(ReplacementTest, NamesOfOneFileAreFoundBeforeTheFileExists) {
+  TempDir dir;
+  EXPECT_TRUE(NameSameFile(dir.At("x"), dir.At("X")));
+  EXPECT_TRUE(NameSameFile(dir.At("x"), dir.At("sub/../x")));
+  EXPECT_FALSE(NameSameFile(dir.At("x"), dir.At("xc")));
+#ifdef _WIN32
+  // The system's own case folding, beyond ASCII.
+  EXPECT_TRUE(NameSameFile(dir.At("h\xE9llo"), dir.At("H\xC9LLO")));
+  EXPECT_TRUE(NameSameFile(dir.At("hello1"), dir.At("hello1.")));
+  EXPECT_TRUE(NameSameFile(dir.At("hello1"), dir.At("hello1 ")));
+#endif
+}
+
+TEST(ReplacementTest, LeftoversOfAKilledRunGoAndNothingElse) {
+  TempDir dir;
+  const Names kept = {"bday",        "bday.vlm-12345",  "bday.vlm-1234567", "bday.vlm-12345!",
+                      ".vlm-abcdef", "bday.VLM-abcdef", "bday.vlm_abcdef",  "users.dat.vlm-AbC123"};
+  for (const std::string& name : kept) dir.Write(name, "keep");
+  // Of any screen of the directory, also one that is no longer written.
+  dir.Write("bday.vlm-abcdef", "left over");
+  dir.Write("old.vlm-Z9z9Z9", "left over");
+  dir.Write("H\x80LL\xE9.vlm-AbC123", "left over");
+  fs::create_directory(dir.At("bday.vlm-dirABC"));
+  ASSERT_TRUE(ReplaceFiles({{dir.At("bday"), "bday", "new"}},
+                           {{dir.At("users.dat.vlm-AbC123"), "the user file"}})
+                  .ok());
+  Names expected = kept;
+  expected.push_back("bday.vlm-dirABC");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(dir.List(), expected);
+}
+
+// Transactions over the same files at the same moment (here from threads, each with its own lock
+// handle as a second process would have) take turns: each finds the files as the one before left
+// them, and its temporary files stay its own.
+TEST(ReplacementTest, TransactionsAtTheSameMomentTakeTurns) {
+  TempDir dir;
+  const std::string a = dir.Write("a", "old");
+  const std::string b = dir.Write("b", "old");
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 25;
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string content(20000, static_cast<char>('A' + t));
+      for (int round = 0; round < kRounds; ++round) {
+        failures[t] += !ReplaceFiles({{a, "a", content}, {b, "b", content}}).ok();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+  EXPECT_EQ(dir.Read("a"), dir.Read("b"));
+  EXPECT_EQ(dir.List(), (Names{"a", "b"}));
+}
+
+#ifdef _WIN32  // the BBS holding a screen open, and the file attributes
+
+// A reader that holds the file open with the given sharing, as the BBS shows a screen.
+class Reader {
+ public:
+  Reader(const std::string& path, DWORD sharing)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~Reader() { CloseHandle(handle_); }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+TEST(ReplacementTest, AScreenHeldOpenIsReplacedAsItsReaderAllows) {
+  struct Case {
+    const char* name;
+    DWORD sharing;
+    const char* status;  // of replacing "a" and "b" together while "b" is held
+  };
+  const Case cases[] = {
+      {"every kind", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, "ok"},
+      {"read and write", FILE_SHARE_READ | FILE_SHARE_WRITE, "ok"},
+      {"read and delete", FILE_SHARE_READ | FILE_SHARE_DELETE, "ok"},
+      {"read", FILE_SHARE_READ, "b: in use by another program"},
+      {"none", 0, "b: in use by another program"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string a = dir.Write("a", "old a");
+    const std::string b = dir.Write("b", "old b, longer than the new");
+    Status status;
+    {
+      Reader reader(b, c.sharing);
+      ASSERT_TRUE(reader.open()) << c.name;
+      status = ReplaceFiles({{a, "a", "new a"}, {b, "b", "new b"}});
+    }
+    EXPECT_EQ(status.ToString(), c.status) << c.name;
+    const bool replaced = status.ok();
+    EXPECT_EQ(dir.Read("a"), replaced ? "new a" : "old a") << c.name;
+    EXPECT_EQ(dir.Read("b"), replaced ? "new b" : "old b, longer than the new") << c.name;
+    EXPECT_EQ(dir.List(), (Names{"a", "b"})) << c.name;
+  }
+}
+
+TEST(ReplacementTest, KeepsHiddenAndRefusesReadOnly) {
+  TempDir dir;
+  const std::string hidden = dir.Write("hidden", "old");
+  ASSERT_TRUE(SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  ASSERT_TRUE(ReplaceSingleFile(hidden, "hidden", "new").ok());
+  EXPECT_EQ(dir.Read("hidden"), "new");
+  EXPECT_EQ(GetFileAttributesA(hidden.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+
+  const std::string read_only = dir.Write("read-only", "old");
+  ASSERT_TRUE(SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(ReplaceSingleFile(read_only, "read-only", "new").ToString(),
+            "read-only: the file is read-only");
+  EXPECT_EQ(dir.Read("read-only"), "old");
+  SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+#else  // POSIX owners, modes, links, limits and processes
+
+// Runs `body` in a child process as the user "nobody"; -2 when that is impossible here.
+int AsNobody(const std::function<int()>& body, long file_size_limit = -1) {
+  // One thread: getpwnam's shared result is safe here.
+  // cppcheck-suppress getpwnamCalled
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || nobody == nullptr) return -2;
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  return test::InChild(
+      [&] {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) return 99;
+        return body();
+      },
+      file_size_limit);
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info;
+}
+
+TEST(ReplacementTest, AFailedWriteReplacesNothing) {
+  TempDir dir;
+  const std::string a = dir.Write("a", "old a");
+  const std::string b = dir.Write("b", "old b");
+  const std::string big(5000, 'n');
+  const int verdict = test::InChild(
+      [&] {
+        const Status status = ReplaceFiles({{a, "a", "new a"}, {b, "b", big}});
+        return status.ToString() == "b: File too large" ? 0 : 1;
+      },
+      1000);
+  EXPECT_EQ(verdict, 0);
+  EXPECT_EQ(dir.List(), (Names{"a", "b"}));
+  EXPECT_EQ(dir.Read("a"), "old a");
+  EXPECT_EQ(dir.Read("b"), "old b");
+}
+
+// The second file is rewritten in place (it has two links) and fails half way: the first, already
+// replaced, is put back, and so is the part written of the second.
+TEST(ReplacementTest, AStepThatFailsAfterOthersPutsTheOldFilesBack) {
+  TempDir dir;
+  const std::string a = dir.Write("a", "old a");
+  const std::string b = dir.Write("b", "old b");
+  fs::create_hard_link(b, dir.At("b-link"));
+  const int verdict = test::InChild(
+      [&] {
+        const Status status = ReplaceFiles({{a, "a", "new a"}, {b, "b", std::string(5000, 'n')}});
+        return status.ToString() == "b: File too large" ? 0 : 1;
+      },
+      1000);
+  EXPECT_EQ(verdict, 0);
+  EXPECT_EQ(dir.List(), (Names{"a", "b", "b-link"}));
+  EXPECT_EQ(dir.Read("a"), "old a");
+  EXPECT_EQ(dir.Read("b"), "old b");
+  EXPECT_EQ(StatOf(b).st_ino, StatOf(dir.At("b-link")).st_ino);
+}
+
+// Killed between two steps of its commit: the file-size limit's signal ends the transaction at the
+// rewrite of its last file, after the first two were put in place. The next transaction in that
+// directory puts the old ones back.
+TEST(ReplacementTest, TheNextTransactionPutsBackWhatAKilledOneReplaced) {
+  TempDir dir;
+  const std::string a = dir.Write("a", "old a");
+  const std::string b = dir.Write("b", "old b");
+  const std::string c = dir.Write("c", "old c");
+  fs::create_hard_link(c, dir.At("c-link"));  // rewritten in place, after the renames
+  const int verdict = test::InChild(
+      [&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        (void)ReplaceFiles(
+            {{a, "a", "new a"}, {b, "b", "new b"}, {c, "c", std::string(5000, 'n')}});
+        return 0;
+      },
+      1000);
+  ASSERT_EQ(verdict, -1) << "the transaction was not killed";
+  ASSERT_EQ(dir.Read("a"), "new a");
+  ASSERT_EQ(dir.Read("b"), "new b");
+
+  ASSERT_TRUE(ReplaceSingleFile(dir.At("other"), "other", "other").ok());
+  EXPECT_EQ(dir.Read("a"), "old a");
+  EXPECT_EQ(dir.Read("b"), "old b");
+  EXPECT_EQ(dir.Read("c"), "old c");
+  EXPECT_EQ(dir.List(), (Names{"a", "b", "c", "c-link", "other"}));
+}
+
+TEST(ReplacementTest, KeepsTheLinksOwnerGroupAndMode) {
+  TempDir dir;
+  const std::string real = dir.Write("screens/bday", "old");
+  fs::create_symlink(real, dir.At("link"));
+  fs::create_hard_link(real, dir.At("second-name"));
+  const std::string other = dir.Write("other", "old");
+  ASSERT_EQ(chmod(other.c_str(), 0640), 0);
+  // One thread: getpwnam's shared result is safe here.
+  // cppcheck-suppress getpwnamCalled
+  const passwd* nobody = getpwnam("nobody");
+  const bool as_root = geteuid() == 0 && nobody != nullptr;
+  if (as_root) {
+    ASSERT_EQ(chown(other.c_str(), nobody->pw_uid, 12345), 0);
+  }
+
+  ASSERT_TRUE(ReplaceSingleFile(dir.At("link"), "link", "new").ok());
+  ASSERT_TRUE(ReplaceSingleFile(other, "other", "new").ok());
+  EXPECT_TRUE(fs::is_symlink(dir.At("link")));
+  EXPECT_EQ(dir.Read("second-name"), "new");
+  EXPECT_EQ(dir.Read("screens/bday"), "new");
+  EXPECT_EQ(StatOf(other).st_mode & 07777, 0640u);
+  if (as_root) {
+    EXPECT_EQ(StatOf(other).st_uid, nobody->pw_uid);
+    EXPECT_EQ(StatOf(other).st_gid, 12345u);
+  }
+  EXPECT_EQ(dir.List(), (Names{"link", "other", "screens", "second-name"}));
+}
+
+TEST(ReplacementTest, AFileWithoutWriteAccessIsNotReplaced) {
+  TempDir dir;
+  const std::string read_only = dir.Write("read-only", "old");
+  ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
+  EXPECT_EQ(ReplaceSingleFile(read_only, "read-only", "new").ToString(),
+            "read-only: the file is read-only");
+  EXPECT_EQ(dir.Read("read-only"), "old");
+
+  // Someone else's file in a directory everybody may write.
+  const std::string theirs = dir.Write("open/theirs", "old");
+  ASSERT_EQ(chmod(dir.At("open").c_str(), 0777), 0);
+  const int verdict = AsNobody([&] {
+    return ReplaceSingleFile(theirs, "theirs", "new").ToString() == "theirs: Permission denied" ? 0
+                                                                                                : 1;
+  });
+  if (verdict == -2) {
+    GTEST_SKIP() << "needs root and the user nobody";
+  }
+  EXPECT_EQ(verdict, 0);
+  EXPECT_EQ(dir.Read("open/theirs"), "old");
+}
+
+// Root's file, writable by all, in a directory where the user nobody may not rename: one it may
+// not write, and one everybody may write that is sticky.
+TEST(ReplacementTest, AWritableFileInADirectoryThatIsNotIsRewrittenInPlace) {
+  for (const mode_t directory_mode : {0755, 01777}) {
+    TempDir dir;
+    const std::string mine = dir.Write("screens/mine", "old content, longer than the new");
+    ASSERT_EQ(chmod(mine.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.At("screens").c_str(), directory_mode), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const int verdict =
+        AsNobody([&] { return ReplaceSingleFile(mine, "mine", "new").ok() ? 0 : 1; });
+    if (verdict == -2) {
+      GTEST_SKIP() << "needs root and the user nobody";
+    }
+    EXPECT_EQ(verdict, 0) << std::oct << directory_mode;
+    EXPECT_EQ(dir.Read("screens/mine"), "new");
+    EXPECT_EQ(StatOf(mine).st_uid, 0u);
+    EXPECT_EQ(dir.List("screens"), Names{"mine"});
+  }
+}
+
+// A colour file on a read-only bind mount: refused before the plain file is touched.
+TEST(ReplacementTest, AFileOnAReadOnlyMountIsRefusedBeforeAnyOtherIsReplaced) {
+  TempDir dir;
+  const std::string plain = dir.Write("hello1", "old plain");
+  const std::string colour = dir.Write("hello1c", "old colour");
+  if (mount(colour.c_str(), colour.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind-mount here";
+  }
+  const bool read_only =
+      mount(nullptr, colour.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  const Status status = ReplaceFiles({{plain, "hello1", "new"}, {colour, "hello1c", "new"}});
+  umount2(colour.c_str(), MNT_DETACH);
+  ASSERT_TRUE(read_only);
+  EXPECT_EQ(status.ToString(), "hello1c: Read-only file system");
+  EXPECT_EQ(dir.Read("hello1"), "old plain");
+  EXPECT_EQ(dir.List(), (Names{"hello1", "hello1c"}));
+}
+
+TEST(ReplacementTest, ASecondTransactionWaitsForTheLockThenGivesUp) {
+  TempDir dir;
+  const std::string target = dir.Write("screen", "old");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    flock(fd, LOCK_EX);
+    (void)!write(ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  const Status status = ReplaceSingleFile(target, "screen", "new");
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(status.ToString(),
+            "screen: another run is replacing the files of this directory (waited " +
+                std::to_string(kLockWaitSeconds) + " seconds)");
+  EXPECT_EQ(dir.Read("screen"), "old");
+}
+
+#endif  // _WIN32
+
+}  // namespace
+}  // namespace velomire
