@@ -9,7 +9,6 @@
 #include <string>
 
 #ifndef _WIN32
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -71,18 +70,13 @@ TEST(InputFileTest, FileWithoutReadPermissionIsNotANotFound) {
   const std::string path = dir.Write("users.dat", "x");
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  const int result = test::InChild([&] {
-    // Root reads any file, so the child drops to nobody first.
-    constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-      return 2;
-    }
+  // Root reads any file, so the child runs as nobody.
+  const int result = test::AsNobody([&] {
     InputFile file;
     const Status status = file.Open(PathRules(), path);
     return !status.ok() && !status.IsNotFound() ? 0 : 1;
   });
-  if (result == 2) GTEST_SKIP() << "cannot become an unprivileged user";
+  if (result == test::kNotAsNobody) GTEST_SKIP() << "needs root and the user nobody";
   EXPECT_EQ(result, 0);
 }
 #endif  // _WIN32

@@ -17,7 +17,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -219,22 +218,6 @@ TEST(ReplacementTest, KeepsHiddenAndRefusesReadOnly) {
 
 #else  // POSIX owners, modes, links, limits and processes
 
-// Runs `body` in a child process as the user "nobody"; -2 when that is impossible here.
-int AsNobody(const std::function<int()>& body, long file_size_limit = -1) {
-  // One thread: getpwnam's shared result is safe here.
-  // cppcheck-suppress getpwnamCalled
-  const passwd* nobody = getpwnam("nobody");
-  if (geteuid() != 0 || nobody == nullptr) return -2;
-  const uid_t uid = nobody->pw_uid;
-  const gid_t gid = nobody->pw_gid;
-  return test::InChild(
-      [&] {
-        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) return 99;
-        return body();
-      },
-      file_size_limit);
-}
-
 struct stat StatOf(const std::string& path) {
   struct stat info {};
   stat(path.c_str(), &info);
@@ -345,11 +328,11 @@ TEST(ReplacementTest, AFileWithoutWriteAccessIsNotReplaced) {
   // Someone else's file in a directory everybody may write.
   const std::string theirs = dir.Write("open/theirs", "old");
   ASSERT_EQ(chmod(dir.At("open").c_str(), 0777), 0);
-  const int verdict = AsNobody([&] {
+  const int verdict = test::AsNobody([&] {
     return ReplaceSingleFile(theirs, "theirs", "new").ToString() == "theirs: Permission denied" ? 0
                                                                                                 : 1;
   });
-  if (verdict == -2) {
+  if (verdict == test::kNotAsNobody) {
     GTEST_SKIP() << "needs root and the user nobody";
   }
   EXPECT_EQ(verdict, 0);
@@ -366,8 +349,8 @@ TEST(ReplacementTest, AWritableFileInADirectoryThatIsNotIsRewrittenInPlace) {
     ASSERT_EQ(chmod(dir.At("screens").c_str(), directory_mode), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     const int verdict =
-        AsNobody([&] { return ReplaceSingleFile(mine, "mine", "new").ok() ? 0 : 1; });
-    if (verdict == -2) {
+        test::AsNobody([&] { return ReplaceSingleFile(mine, "mine", "new").ok() ? 0 : 1; });
+    if (verdict == test::kNotAsNobody) {
       GTEST_SKIP() << "needs root and the user nobody";
     }
     EXPECT_EQ(verdict, 0) << std::oct << directory_mode;

@@ -2,7 +2,9 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +120,21 @@ int InChild(const std::function<int()>& body, long file_size_limit) {
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int AsNobody(const std::function<int()>& body, long file_size_limit) {
+  // One thread: getpwnam's shared result is safe here.
+  // cppcheck-suppress getpwnamCalled
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || nobody == nullptr) return kNotAsNobody;
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  return InChild(
+      [&] {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) return 99;
+        return body();
+      },
+      file_size_limit);
 }
 
 std::string InstallProgram(const TempDir& directory, std::string_view relative) {

@@ -56,6 +56,14 @@ std::string InstallProgram(const TempDir& directory, std::string_view relative =
 // bytes: RLIMIT_FSIZE with SIGXFSZ ignored, so that such a write fails as on a full disk.
 int InChild(const std::function<int()>& body, long file_size_limit = -1);
 
+// What AsNobody gives when its child cannot run as the user "nobody": this process is not root,
+// or there is no such user.
+inline constexpr int kNotAsNobody = -2;
+
+// Runs `body` as InChild does, as the user "nobody", for what an unprivileged user or another
+// owner may do; kNotAsNobody where the child cannot become that user.
+int AsNobody(const std::function<int()>& body, long file_size_limit = -1);
+
 // The exit status of "/W" when it replaced nothing (the README's table).
 inline constexpr int kFailedRunStatus = 1;
 
