@@ -20,11 +20,9 @@ sources="^$root/(app|bench|demo|fuzz|platform|screens|settings|tests|windows)/.*
 
 # clang-tidy reads the Windows build's commands as clang for the MinGW-w64 target. It finds the
 # MinGW headers itself, but not GCC's C++ library of the cross compiler: those directories come
-# from the compiler, without GCC's own built-in headers, which clang replaces with its own. One
-# check is off there: the Win32 API hands handles and pointers through integers (LRESULT, LPARAM,
-# menu identifiers), so casting them back is its contract, not a cost.
+# from the compiler, without GCC's own built-in headers, which clang replaces with its own.
 mingw_cxx=x86_64-w64-mingw32-g++-posix
-windows_tidy_args=(-extra-arg=--target=x86_64-w64-mingw32 -checks=-performance-no-int-to-ptr)
+windows_tidy_args=(-extra-arg=--target=x86_64-w64-mingw32)
 while read -r directory; do
   windows_tidy_args+=("-extra-arg=-isystem$directory")
 done < <(echo | "$mingw_cxx" -xc++ -E -v - 2>&1 |
