@@ -10,34 +10,43 @@
 
 namespace velomire {
 
-AboutBox::AboutBox(const std::string& version, QWidget* parent)
-    : QDialog(parent),
-      title_line_(new QLabel(DecodeAnsi("Velomire v" + version), this)),
-      thanks_line_(new QLabel(
-          QStringLiteral("\"Thanks for using Velomire! I hope you find it useful.\""), this)),
-      okay_button_(new QPushButton(QStringLiteral("Okay!"), this)) {
+namespace {
+
+QLabel* Line(const QString& text, const char* name, QWidget* box) {
+  auto* line = new QLabel(text, box);
+  line->setObjectName(QString::fromLatin1(name));
+  line->setTextFormat(Qt::PlainText);
+  line->setAlignment(Qt::AlignCenter);
+  return line;
+}
+
+}  // namespace
+
+AboutBox::AboutBox(const std::string& version, QWidget* parent) : QDialog(parent) {
+  QLabel* title_line = Line(DecodeAnsi("Velomire v" + version), "title_line", this);
+  QLabel* thanks_line =
+      Line(QStringLiteral("\"Thanks for using Velomire! I hope you find it useful.\""),
+           "thanks_line", this);
+  auto* okay_button = new QPushButton(QStringLiteral("Okay!"), this);
+  okay_button->setObjectName(QStringLiteral("okay_button"));
   setObjectName(QStringLiteral("about"));
   setWindowTitle(QStringLiteral("About Velomire"));
   setModal(true);
 
-  QFont title_font = title_line_->font();
+  QFont title_font = title_line->font();
   title_font.setBold(true);
   title_font.setPointSizeF(title_font.pointSizeF() * 1.5);
-  title_line_->setFont(title_font);
-  title_line_->setTextFormat(Qt::PlainText);
-  thanks_line_->setTextFormat(Qt::PlainText);
-  title_line_->setAlignment(Qt::AlignCenter);
-  thanks_line_->setAlignment(Qt::AlignCenter);
+  title_line->setFont(title_font);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 18, 24, 18);
   layout->setSpacing(12);
-  layout->addWidget(title_line_);
-  layout->addWidget(thanks_line_);
-  layout->addWidget(okay_button_, 0, Qt::AlignHCenter);
+  layout->addWidget(title_line);
+  layout->addWidget(thanks_line);
+  layout->addWidget(okay_button, 0, Qt::AlignHCenter);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(okay_button_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(okay_button, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void AboutBox::showEvent(QShowEvent* event) {

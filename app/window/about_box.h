@@ -5,26 +5,15 @@
 #include <QDialog>
 #include <string>
 
-class QLabel;
-class QPushButton;
-
 namespace velomire {
 
 class AboutBox : public QDialog {
  public:
+  // Its children are named "title_line", "thanks_line" and "okay_button".
   explicit AboutBox(const std::string& version, QWidget* parent = nullptr);
-
-  QLabel* title_line() const { return title_line_; }
-  QLabel* thanks_line() const { return thanks_line_; }
-  QPushButton* okay_button() const { return okay_button_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
-
- private:
-  QLabel* title_line_;
-  QLabel* thanks_line_;
-  QPushButton* okay_button_;
 };
 
 }  // namespace velomire

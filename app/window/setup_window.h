@@ -45,7 +45,6 @@ class SetupWindow : public QMainWindow, public SetupView {
   QPushButton* Command3D1(int index) const;
   QAction* mnuexit() const { return mnuexit_; }
   QAction* mnuabout() const { return mnuabout_; }
-  QWidget* client_area() const { return centralWidget(); }
 
   std::string FieldText(Field field) const override;
   void SetFieldText(Field field, const std::string& text) override;

@@ -1,24 +1,20 @@
-// The one entry point of the window library. The program loads the library only when it is about
-// to show the setup window, so that the unattended run never needs Qt.
+// The one entry point of the Qt window library. The program loads the library only when it is
+// about to show the setup window, so that the unattended run never needs Qt; on Windows the
+// window is the Win32 one, built into the program, and this library is not built.
+//
+// What crosses the entry: the program's ProgramState (start-up's values, the loaded settings and
+// the outcome of loading them, the BBS information) by pointer, and the command line for Qt.
+// The library holds its own copy of the core and works on the program's objects directly, so the
+// two sides must come from one build: the program looks for the library beside itself first.
 #pragma once
 
 #include "app/program_state.h"
 
-#if defined(_WIN32)
-#if defined(VELOMIRE_WINDOW_BUILDING)
-#define VELOMIRE_WINDOW_API __declspec(dllexport)
-#else
-#define VELOMIRE_WINDOW_API __declspec(dllimport)
-#endif
-#else
-#define VELOMIRE_WINDOW_API __attribute__((visibility("default")))
-#endif
-
-// Shows the setup window for `state`, whose settings and palette are loaded, and runs its event
-// loop. Returns the process's exit status; kNoDisplayExitStatus, after kNoDisplayLine, when Qt's
-// platform plugin cannot start.
-extern "C" VELOMIRE_WINDOW_API int VelomireRunSetupWindow(velomire::ProgramState* state, int argc,
-                                                          char** argv);
+// Shows the setup window for `state`, as start-up left it, and runs its event loop until the
+// window ends the program. Returns the process's exit status; kNoDisplayExitStatus, after
+// kNoDisplayLine, when Qt's platform plugin cannot start.
+extern "C" __attribute__((visibility("default"))) int VelomireRunSetupWindow(
+    velomire::ProgramState* state, int argc, char** argv);
 
 namespace velomire {
 

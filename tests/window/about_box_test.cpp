@@ -12,11 +12,19 @@
 namespace velomire {
 namespace {
 
+template <typename Widget>
+Widget* Child(const AboutBox& box, const char* name) {
+  Widget* child = box.findChild<Widget*>(QString::fromLatin1(name));
+  EXPECT_NE(child, nullptr) << name;
+  return child;
+}
+
 TEST(AboutBoxTest, ShowsTheTitleLineAndTheQuotedThanks) {
   AboutBox box("0.1");
-  EXPECT_EQ(box.title_line()->text(), "Velomire v0.1");
-  EXPECT_EQ(box.thanks_line()->text(), "\"Thanks for using Velomire! I hope you find it useful.\"");
-  EXPECT_EQ(box.okay_button()->text(), "Okay!");
+  EXPECT_EQ(Child<QLabel>(box, "title_line")->text(), "Velomire v0.1");
+  EXPECT_EQ(Child<QLabel>(box, "thanks_line")->text(),
+            "\"Thanks for using Velomire! I hope you find it useful.\"");
+  EXPECT_EQ(Child<QPushButton>(box, "okay_button")->text(), "Okay!");
 }
 
 TEST(AboutBoxTest, OpensModalInTheMiddleOfTheScreenAndOkayClosesIt) {
@@ -28,7 +36,7 @@ TEST(AboutBoxTest, OpensModalInTheMiddleOfTheScreenAndOkayClosesIt) {
   EXPECT_LE((box.frameGeometry().center() - middle).manhattanLength(), 2)
       << box.frameGeometry().center().x() << "," << box.frameGeometry().center().y();
 
-  QTest::mouseClick(box.okay_button(), Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(box, "okay_button"), Qt::LeftButton);
 
   EXPECT_FALSE(box.isVisible());
   EXPECT_EQ(box.result(), QDialog::Accepted);

@@ -68,7 +68,7 @@ TEST_F(LayoutTest, EveryControlSitsAtItsTwipPlace) {
     QWidget* widget = Named(place.name);
     ASSERT_NE(widget, nullptr);
     const QWidget* parent =
-        std::string_view(place.parent) == "client" ? window_->client_area() : Named(place.parent);
+        std::string_view(place.parent) == "client" ? window_->centralWidget() : Named(place.parent);
     EXPECT_EQ(widget->parentWidget(), parent);
     EXPECT_EQ(widget->geometry(),
               QRect(place.left / 15, place.top / 15, place.width / 15, place.height / 15));
@@ -76,8 +76,8 @@ TEST_F(LayoutTest, EveryControlSitsAtItsTwipPlace) {
 }
 
 TEST_F(LayoutTest, TheClientAreaHasItsSizeAndPlaceAndTheWindowCannotBeResized) {
-  EXPECT_EQ(window_->client_area()->size(), QSize(462, 212));
-  EXPECT_EQ(window_->client_area()->mapToGlobal(QPoint(0, 0)), QPoint(43, 165));
+  EXPECT_EQ(window_->centralWidget()->size(), QSize(462, 212));
+  EXPECT_EQ(window_->centralWidget()->mapToGlobal(QPoint(0, 0)), QPoint(43, 165));
   EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
   const QSize fixed = window_->size();
   window_->resize(fixed + QSize(100, 100));
@@ -86,7 +86,7 @@ TEST_F(LayoutTest, TheClientAreaHasItsSizeAndPlaceAndTheWindowCannotBeResized) {
 }
 
 TEST_F(LayoutTest, TheClientAreaIsDarkBlueAroundTheGreyPanel) {
-  const QImage client = window_->client_area()->grab().toImage();
+  const QImage client = window_->centralWidget()->grab().toImage();
   EXPECT_EQ(client.pixelColor(2, 2), QColor(0, 0, 64));
   EXPECT_EQ(client.pixelColor(461, 211), QColor(0, 0, 64));
   EXPECT_EQ(client.pixelColor(8 + 100, 12 + 140), QColor(192, 192, 192));
@@ -151,7 +151,7 @@ TEST_F(LayoutTest, FieldsBoxesAndButtons) {
     EXPECT_EQ(button->text(), captions[index]);
     EXPECT_FALSE(button->isDefault());
     EXPECT_FALSE(button->autoDefault());
-    EXPECT_EQ(button->parentWidget(), window_->client_area());
+    EXPECT_EQ(button->parentWidget(), window_->centralWidget());
     EXPECT_EQ(button->font(), label_font);
   }
 }
