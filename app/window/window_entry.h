@@ -5,7 +5,9 @@
 // What crosses the entry: the program's ProgramState (start-up's values, the loaded settings and
 // the outcome of loading them, the BBS information) by pointer, and the command line for Qt.
 // The library holds its own copy of the core and works on the program's objects directly, so the
-// two sides must come from one build: the program looks for the library beside itself first.
+// two sides must come from one build (the program looks for the library beside itself first).
+// The program links the C++ runtime in and the library uses the shared one: the objects that cross
+// have one layout in both, their memory comes from the one C allocator, and no exception crosses.
 #pragma once
 
 #include "app/program_state.h"
