@@ -29,10 +29,9 @@ struct KeptFile {
 
 // Replaces every file of `files` with its content, or none of them:
 //  - before anything is created, a target that names one of the `kept` files, that is not a
-//    regular file, that is a file the running
-//    user may not write (or, on Windows, marked read-only, or held open by another program that
-//    shares neither delete nor write access) or that names the same file as another target fails
-//    the whole set;
+//    regular file, that is a file the running user may not write (or, on Windows, marked
+//    read-only, or held open by another program that shares neither delete nor write access) or
+//    that names the same file as another target fails the whole set;
 //  - the directories of the targets are locked, so that transactions over the same files run one
 //    after another; a lock still held by another process after `kLockWaitSeconds` fails the set;
 //  - under the lock, what an earlier transaction that was killed left there is cleared: when it
