@@ -76,8 +76,10 @@ class BirthdayWindow {
 void ScanRecord(std::string_view record, std::uint64_t number, const BirthdayWindow& window,
                 MatchList& matches) {
   if (!window.Contains(record.substr(kBirthDateOffset, kBirthDateWidth))) return;
-  matches.push_back(Match{number, std::string(record.substr(kUserNameOffset, kUserNameWidth)),
-                          std::string(record.substr(kBirthDateOffset, kBirthDateWidth))});
+  Match& match = matches.emplace_back();
+  match.record = number;
+  record.copy(match.user_name.data(), kUserNameWidth, kUserNameOffset);
+  record.copy(match.birth_date.data(), kBirthDateWidth, kBirthDateOffset);
 }
 
 // A counted trailing partial record reads as blanks where the file lacks its bytes.

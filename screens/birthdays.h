@@ -3,6 +3,7 @@
 // one's name and birth date from the record it is looking at.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -22,10 +23,17 @@ inline constexpr size_t kUserNameWidth = 25;
 inline constexpr size_t kBirthDateOffset = 84;
 inline constexpr size_t kBirthDateWidth = 8;
 
+// One selected user. The bytes are kept in place, not as strings of their own: a week of a large
+// board lists tens of thousands of users, and a heap block per name would double the list.
 struct Match {
   std::uint64_t record = 0;  // from 1, in user-file order
-  std::string UserName;      // all 25 bytes as stored, padding included
-  std::string BirthDate;     // "mm-dd-yy", all 8 bytes as stored
+  std::array<char, kUserNameWidth> user_name{};
+  std::array<char, kBirthDateWidth> birth_date{};
+
+  // All 25 bytes as stored, padding included.
+  std::string_view UserName() const { return {user_name.data(), user_name.size()}; }
+  // "mm-dd-yy", all 8 bytes as stored.
+  std::string_view BirthDate() const { return {birth_date.data(), birth_date.size()}; }
 };
 
 // A deque, so that the list of a large user file grows without copying itself: a vector would

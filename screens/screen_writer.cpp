@@ -74,7 +74,7 @@ void WriteDayList(const MatchList& matches, int lookahead_days, const AnsiPalett
     if (index > kNameColourCount) index = 1;
     const std::string label = FormatDayLabel(day);
     for (const Match& match : matches) {
-      if (!BirthdayFallsOn(match.BirthDate, day)) continue;
+      if (!BirthdayFallsOn(match.BirthDate(), day)) continue;
       // Indexes past 5 keep the colour of the name before; the index stops short of wrapping
       // round to the colours within one long day.
       if (index >= 1 && index <= kNameColourCount) name_colour = palette[kRed - 1 + index];
@@ -83,8 +83,8 @@ void WriteDayList(const MatchList& matches, int lookahead_days, const AnsiPalett
         WriteLine(texts, " ", " ");
         WriteLine(texts, label, palette[kCyan] + label);
       }
-      const std::string line = std::string(kNameIndent) + match.UserName;
-      WriteLine(texts, line, std::string(kNameIndent) + name_colour + match.UserName);
+      const std::string line = std::string(kNameIndent).append(match.UserName());
+      WriteLine(texts, line, std::string(kNameIndent).append(name_colour).append(match.UserName()));
       started = true;
     }
   }

@@ -131,16 +131,16 @@ TEST_F(UserFileTest, MatchesComeInFileOrderWithNamesAndDatesAsStored) {
                                   fixture::UserRecord("SECOND", "06-12-81") +
                                   fixture::UserRecord(name_with_padding, "06-11-99") +
                                   fixture::UserRecord("A NAME OF EXACTLY 25 CHAR", " 6-16-00"));
-  matches_.push_back(Match{99, "stale", "stale"});
+  matches_.push_back(Match{99});
   ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_).ok());
   EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{1, 3, 4, 5}));
-  EXPECT_EQ(matches_[0].UserName, "FIRST                    ");
-  EXPECT_EQ(matches_[0].BirthDate, "06-12-70");
-  EXPECT_EQ(matches_[1].UserName, "SECOND                   ");
-  EXPECT_EQ(matches_[2].UserName, name_with_padding);
-  EXPECT_EQ(matches_[2].BirthDate, "06-11-99");
-  EXPECT_EQ(matches_[3].UserName, "A NAME OF EXACTLY 25 CHAR");
-  EXPECT_EQ(matches_[3].BirthDate, " 6-16-00");
+  EXPECT_EQ(matches_[0].UserName(), "FIRST                    ");
+  EXPECT_EQ(matches_[0].BirthDate(), "06-12-70");
+  EXPECT_EQ(matches_[1].UserName(), "SECOND                   ");
+  EXPECT_EQ(matches_[2].UserName(), name_with_padding);
+  EXPECT_EQ(matches_[2].BirthDate(), "06-11-99");
+  EXPECT_EQ(matches_[3].UserName(), "A NAME OF EXACTLY 25 CHAR");
+  EXPECT_EQ(matches_[3].BirthDate(), " 6-16-00");
 }
 
 // The bytes a counted partial record lacks read as blanks, whichever way the file is read.
@@ -152,7 +152,7 @@ TEST_F(UserFileTest, TrailingPartialRecordCountsFrom688Bytes) {
     test::WriteFile(users, whole + partial.substr(0, 688));
     ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_, way).ok());
     EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{1, 2}));
-    EXPECT_EQ(matches_[1].UserName, "PARTIAL                  ");
+    EXPECT_EQ(matches_[1].UserName(), "PARTIAL                  ");
 
     test::WriteFile(users, whole.substr(0, 100) + "06-12-70");
     ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_, way).ok());
@@ -189,7 +189,7 @@ TEST_F(UserFileTest, EveryRecordIsConsideredAcrossChunksAndPast32767) {
   for (const MappedReader::Way way : kWays) {
     ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_, way).ok());
     EXPECT_EQ(RecordNumbers(matches_), wanted);
-    EXPECT_EQ(matches_.back().UserName, "SOMEONE                  ");
+    EXPECT_EQ(matches_.back().UserName(), "SOMEONE                  ");
   }
 }
 
@@ -199,7 +199,7 @@ TEST_F(UserFileTest, EmptyOrMissingUserFileHoldsNoRecords) {
   for (const std::string& path :
        {dir_.At("empty.dat"), dir_.At("missing.dat"), dir_.At("no/such/dir/users.dat"),
         dir_.At("plain_file/users.dat"), std::string()}) {
-    matches_ = {Match{1, "stale", "stale"}};
+    matches_ = {Match{1}};
     EXPECT_TRUE(ScanUserFile(path, PathRules(), today_, kWeek, matches_).ok()) << path;
     EXPECT_TRUE(matches_.empty()) << path;
   }
@@ -214,7 +214,7 @@ TEST_F(UserFileTest, UnreadableUserFileFails) {
   paths.push_back(dir_.At("fifo.dat"));
 #endif
   for (const std::string& path : paths) {
-    matches_ = {Match{1, "stale", "stale"}};
+    matches_ = {Match{1}};
     const Status scanned = ScanUserFile(path, PathRules(), today_, kWeek, matches_);
     EXPECT_FALSE(scanned.ok()) << path;
     EXPECT_EQ(scanned.path(), path);
@@ -273,7 +273,7 @@ TEST_F(UserFileTest, UserFileCutShorterDuringTheScanFails) {
 
 #ifndef _WIN32  // on Windows a drive letter is the system's own
 TEST_F(UserFileTest, UnmappedDriveFails) {
-  matches_ = {Match{1, "stale", "stale"}};
+  matches_ = {Match{1}};
   EXPECT_FALSE(ScanUserFile("q:\\tarquel\\users.dat", PathRules(), today_, kWeek, matches_).ok());
   EXPECT_TRUE(matches_.empty());
 }

@@ -22,9 +22,13 @@ using test::Visible;
 constexpr Date kJune10th1996{1996, 6, 10};
 constexpr int kWeek = 7;
 
-Match User(std::string name, std::string birth_date) {
-  name.resize(kUserNameWidth, ' ');
-  return Match{0, std::move(name), std::move(birth_date)};
+// A match for `name`, padded with blanks as the user file holds it.
+Match User(std::string_view name, std::string_view birth_date) {
+  Match match;
+  match.user_name.fill(' ');
+  name.copy(match.user_name.data(), match.user_name.size());
+  birth_date.copy(match.birth_date.data(), match.birth_date.size());
+  return match;
 }
 
 // The date `offset` days from `from`, as a birth date "mm-dd-yy".
