@@ -24,6 +24,7 @@ constexpr char kDate[] = "1996-06-10";
 // Everybody has a birthday this week, so that writing the screens takes a good part of a run.
 constexpr int kUsers = 20000;
 constexpr int kKilledRuns = 40;
+constexpr int kMostKilledRuns = 400;
 
 // Temporary files of the program's own pattern, "<target>.vlm-" and six letters or digits, as a
 // run killed while writing leaves them, also of a screen that is no longer written.
@@ -95,7 +96,9 @@ TEST_F(CrashConsistency, EveryScreenIsAlwaysTheOldOrTheWholeNewOne) {
   // Past the whole run too, so that some runs end before the kill.
   std::uniform_int_distribution<long> moment(0, run_time.count() * 5 / 4);
   int replaced_all = 0, replaced_some = 0, left_temporaries = 0;
-  for (int run = 0; run < kKilledRuns; ++run) {
+  // Kills while the screens are being written are the ones that matter. Where start-up takes most
+  // of a run (the sanitizer build) few random moments fall there, so the runs go on until one has.
+  for (int run = 0; run < kKilledRuns || (left_temporaries == 0 && run < kMostKilledRuns); ++run) {
     const int board = run % 2;
     bbs_.WriteConfiguration(Board(board));
     const pid_t child = StartUnattended(bbs_.program(), kDate);
@@ -135,8 +138,6 @@ TEST_F(CrashConsistency, EveryScreenIsAlwaysTheOldOrTheWholeNewOne) {
   RecordProperty("runs_that_replaced_every_screen", replaced_all);
   RecordProperty("runs_killed_between_two_renames", replaced_some);
   RecordProperty("runs_that_left_temporary_files", left_temporaries);
-  // Kills while the screens were being written are the ones that matter; half the runs or so
-  // are killed then.
   EXPECT_GT(left_temporaries, 0);
 
   // Whatever the killed runs left, one run to the end clears it and writes the new screens.
