@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "app/exit_status.h"
 #include "app/generation.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -66,10 +67,10 @@ int RunUnattended(ProgramState& state) {
   if (status.ok()) status = ReadBbsConfiguration(state);
   GeneratedScreens generated;
   if (status.ok()) status = GenerateScreens(state, generated);
-  if (status.ok()) return 0;
+  if (status.ok()) return kExitSuccess;
   const std::string line = "velomire: " + EscapeControlBytes(status.ToString()) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
-  return 1;
+  return kExitNotWritten;
 }
 
 }  // namespace velomire

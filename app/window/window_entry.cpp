@@ -18,7 +18,7 @@ QByteArray held_messages;
 void HoldOrStop(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) {
     std::fputs(velomire::kNoDisplayLine, stderr);
-    std::_Exit(velomire::kNoDisplayExitStatus);
+    std::_Exit(velomire::kExitNoDisplay);
   }
   held_messages += qFormatLogMessage(type, context, message).toLocal8Bit() + '\n';
 }

@@ -10,10 +10,11 @@
 // have one layout in both, their memory comes from the one C allocator, and no exception crosses.
 #pragma once
 
+#include "app/exit_status.h"
 #include "app/program_state.h"
 
 // Shows the setup window for `state`, as start-up left it, and runs its event loop until the
-// window ends the program. Returns the process's exit status; kNoDisplayExitStatus, after
+// window ends the program. Returns the process's exit status; kExitNoDisplay, after
 // kNoDisplayLine, when Qt's platform plugin cannot start.
 extern "C" __attribute__((visibility("default"))) int VelomireRunSetupWindow(
     velomire::ProgramState* state, int argc, char** argv);
@@ -22,8 +23,7 @@ namespace velomire {
 
 inline constexpr char kSetupWindowEntryName[] = "VelomireRunSetupWindow";
 
-// The exit status and the one line of a start without a display to show the window on.
-inline constexpr int kNoDisplayExitStatus = 4;
+// The one line of a start without a display to show the window on.
 inline constexpr char kNoDisplayLine[] =
     "velomire: the setup window needs a display; /W writes the screens without one\n";
 using SetupWindowEntry = int (*)(ProgramState*, int, char**);

@@ -2,12 +2,13 @@
 // otherwise the setup window opens.
 #include <cstdio>
 
+#include "app/exit_status.h"
 #include "app/startup.h"
 #ifdef VELOMIRE_HAS_WIN32_WINDOW
 #include "windows/parent_console.h"
 #include "windows/setup_window.h"
 #elif defined(VELOMIRE_HAS_WINDOW)
-#include "app/window/window_loader.h"
+#include "window_loader.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -25,6 +26,6 @@ int main(int argc, char** argv) {
   return RunSetupWindow(state, argc, argv);
 #else
   std::fprintf(stderr, "velomire: the setup window is not available in this build; use /W\n");
-  return 2;
+  return kExitNoWindowBuilt;
 #endif
 }

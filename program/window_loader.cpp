@@ -1,6 +1,4 @@
-#include "app/window/window_loader.h"
-
-#include "app/window/window_entry.h"
+#include "window_loader.h"
 
 #include <dlfcn.h>
 
@@ -8,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/exit_status.h"
+#include "app/window/window_entry.h"
 #include "platform/process.h"
 
 namespace velomire {
@@ -29,7 +29,7 @@ bool HasDisplay() {
 int RunSetupWindow(ProgramState& state, int argc, char** argv) {
   if (!HasDisplay()) {
     std::fputs(kNoDisplayLine, stderr);
-    return kNoDisplayExitStatus;
+    return kExitNoDisplay;
   }
   std::string directory;
   // A directory that cannot be named fails here and the library is searched for by name below.
@@ -41,13 +41,13 @@ int RunSetupWindow(ProgramState& state, int argc, char** argv) {
   if (library == nullptr) library = dlopen(VELOMIRE_WINDOW_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     std::fprintf(stderr, "velomire: cannot load the setup window: %s\n", why.c_str());
-    return 3;
+    return kExitWindowNotLoaded;
   }
   const auto entry = reinterpret_cast<SetupWindowEntry>(dlsym(library, kSetupWindowEntryName));
   if (entry == nullptr) {
     std::fprintf(stderr, "velomire: cannot load the setup window: %s\n", dlerror());
     dlclose(library);
-    return 3;
+    return kExitWindowNotLoaded;
   }
   // cppcheck-suppress resourceLeak
   return entry(&state, argc, argv);
