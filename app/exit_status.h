@@ -4,11 +4,15 @@
 
 namespace velomire {
 
-inline constexpr int kExitSuccess = 0;     // every enabled screen written; the window closed
-inline constexpr int kExitNotWritten = 1;  // nothing replaced: every screen is as it was
-inline constexpr int kExitNoWindowBuilt =
-    2;  // a build without the setup window, started without /W
-inline constexpr int kExitWindowNotLoaded = 3;  // the window library could not be loaded
-inline constexpr int kExitNoDisplay = 4;        // no display to show the window on
+// Every enabled screen written; or the window closed.
+inline constexpr int kExitSuccess = 0;
+// Nothing replaced: every screen is as it was.
+inline constexpr int kExitNotWritten = 1;
+// A build without the setup window, started without /W.
+inline constexpr int kExitNoWindowBuilt = 2;
+// The window library could not be loaded.
+inline constexpr int kExitWindowNotLoaded = 3;
+// No display to show the window on.
+inline constexpr int kExitNoDisplay = 4;
 
 }  // namespace velomire
