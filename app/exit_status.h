@@ -14,5 +14,7 @@ inline constexpr int kExitNoWindowBuilt = 2;
 inline constexpr int kExitWindowNotLoaded = 3;
 // No display to show the window on.
 inline constexpr int kExitNoDisplay = 4;
+// A command line the program does not understand.
+inline constexpr int kExitBadArguments = 5;
 
 }  // namespace velomire

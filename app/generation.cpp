@@ -35,6 +35,19 @@ Status DecideTargets(const Settings& settings, const PathRules& rules, const Scr
   return Status();
 }
 
+// The texts of the screens for `today`, from the user file's birthdays.
+Status MakeTexts(const ProgramState& state, const PathRules& rules, Date today, ScreenTexts& texts,
+                 size_t& birthdays) {
+  MatchList matches;
+  if (Status s = ScanUserFile(state.bbs.UserFilePath, rules, today, state.LookaheadDays, matches);
+      !s.ok()) {
+    return s;
+  }
+  birthdays = matches.size();
+  texts = MakeScreenTexts(state.bbs, matches, state.LookaheadDays, BuildPalette(), today);
+  return Status();
+}
+
 }  // namespace
 
 Status ReadBbsConfiguration(ProgramState& state) {
@@ -47,16 +60,26 @@ Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated) {
   // One date for the whole generation, so that a run across midnight cannot mix two days.
   const Date today = state.today();
   const PathRules rules = state.Paths();
-  const std::string& user_file = state.bbs.UserFilePath;
-  MatchList matches;
-  if (Status s = ScanUserFile(user_file, rules, today, state.LookaheadDays, matches); !s.ok()) {
-    return s;
-  }
-  const ScreenTexts texts =
-      MakeScreenTexts(state.bbs, matches, state.LookaheadDays, BuildPalette(), today);
+  ScreenTexts texts;
+  if (Status s = MakeTexts(state, rules, today, texts, generated.Birthdays); !s.ok()) return s;
   std::vector<FileReplacement> files;
   if (Status s = DecideTargets(state.settings, rules, texts, files); !s.ok()) return s;
-  return ReplaceFiles(files, BbsOwnFiles(state, rules));
+  if (Status s = ReplaceFiles(files, BbsOwnFiles(state, rules)); !s.ok()) return s;
+  generated.FilesWritten = files.size();
+  return Status();
+}
+
+Status PreviewScreens(const ProgramState& state, std::string& shown) {
+  ScreenTexts texts;
+  size_t birthdays = 0;
+  if (Status s = MakeTexts(state, state.Paths(), state.today(), texts, birthdays); !s.ok()) {
+    return s;
+  }
+  shown.clear();
+  for (const ScreenFile& screen : ScreenTargets(state.settings)) {
+    if (screen.colour) shown += texts.colour + "\x1b[0m";
+  }
+  return Status();
 }
 
 Status SaveProgramSettings(const ProgramState& state) {

@@ -14,6 +14,9 @@ namespace velomire {
 struct GeneratedScreens {
   std::string HelloColourPath;
   std::string BulletinColourPath;
+  // The files replaced and the birthdays they list, for the record of a scheduled run.
+  size_t FilesWritten = 0;
+  size_t Birthdays = 0;
 };
 
 // ReadBbsInfo with the path DatFile, into state.bbs.
@@ -23,6 +26,10 @@ Status ReadBbsConfiguration(ProgramState& state);
 // of it: the user file scanned, the screen texts made, the enabled screen files replaced. Either
 // every enabled screen file is replaced, or none is.
 Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated);
+
+// The colour text of each enabled screen, followed by a colour reset (which the files do not
+// get), made as GenerateScreens makes it; no file is written.
+Status PreviewScreens(const ProgramState& state, std::string& shown);
 
 // SaveSettings with the current settings and BBS names.
 Status SaveProgramSettings(const ProgramState& state);

@@ -23,7 +23,11 @@ struct ProgramState {
   std::string ProgramVersion = kProgramVersion;
   std::int16_t LookaheadDays = kLookaheadDays;
 
+  // Set when the command line named the settings file ("--settings").
+  bool settings_named = false;
+
   Settings settings;
+  SettingsNotes settings_notes;
   // How loading the settings file went at start-up: "/W" stops on a failure, the window shows it.
   Status settings_status;
   BbsInfo bbs;

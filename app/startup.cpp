@@ -2,11 +2,20 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "app/exit_status.h"
 #include "app/generation.h"
+#include "app/run_log.h"
+#include "app/run_messages.h"
 #include "platform/process.h"
 #include "platform/text.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace velomire {
 
@@ -23,17 +32,65 @@ bool HasUnattendedSwitch(const std::string& command_line) {
   return AsciiUpper(command_line).find("/W") != std::string::npos;
 }
 
-ProgramState StartUp() {
-  ProgramState state;
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifndef _WIN32
+// The folder a system install keeps the settings in: the XDG base directory for configuration.
+std::string ConfigurationFolder() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+    return std::string(xdg) + "/velomire";
+  }
+  return HomeFolder() + "/.config/velomire";
+}
+#endif
+
+}  // namespace
+
+SettingsChoice ChooseSettingsFile(const std::string& named, bool make_folder) {
+  SettingsChoice choice;
+  if (!named.empty()) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(named, error);
+    choice.path = error ? named : absolute.lexically_normal().string();
+    choice.reason = "named with --settings";
+    return choice;
+  }
   std::string directory;
-  state.settings_status = ExecutableDirectory(directory);
-  state.SettingsPath = FindSettingsFile(directory);
+  choice.status = ExecutableDirectory(directory);
+  choice.path = FindSettingsFile(directory);
+  choice.reason = "beside the program";
   // A directory the program cannot name holds no settings file it could trust to be its own.
+  if (!choice.status.ok()) return choice;
+#ifndef _WIN32
+  std::error_code error;
+  if (fs::symlink_status(choice.path, error).type() != fs::file_type::not_found ||
+      access(directory.c_str(), W_OK) == 0) {
+    return choice;
+  }
+  const std::string folder = ConfigurationFolder();
+  choice.path = folder + "/" + kSettingsFileName;
+  choice.reason = "the program's folder " + directory + " holds none and is not writable";
+  if (make_folder) fs::create_directories(folder, error);
+#else
+  static_cast<void>(make_folder);
+#endif
+  return choice;
+}
+
+ProgramState StartUp(const SettingsChoice& choice) {
+  ProgramState state;
+  state.SettingsPath = choice.path;
+  state.settings_named = choice.reason == "named with --settings";
+  state.settings_status = choice.status;
   if (state.settings_status.ok()) {
-    state.settings_status = LoadSettings(state.SettingsPath, state.settings);
+    state.settings_status = LoadSettings(state.SettingsPath, state.settings, &state.settings_notes);
   }
   return state;
 }
+
+ProgramState StartUp() { return StartUp(ChooseSettingsFile("")); }
 
 namespace {
 
@@ -55,9 +112,13 @@ std::string EscapeControlBytes(std::string_view text) {
   return escaped;
 }
 
-}  // namespace
+void SayOnStandardError(std::string_view text) {
+  const std::string line = "velomire: " + EscapeControlBytes(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
-int RunUnattended(ProgramState& state) {
+// The steps before a generation: the settings sound, the BBS configuration read.
+Status PrepareRun(ProgramState& state) {
 #ifdef SIGXFSZ
   // A file-size limit then fails the write with "File too large" instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -65,12 +126,63 @@ int RunUnattended(ProgramState& state) {
   Status status = state.settings_status;
   if (status.ok()) status = CheckSettingsInUse(state.settings, state.SettingsPath);
   if (status.ok()) status = ReadBbsConfiguration(state);
+  return status;
+}
+
+// Says why the run failed, or each warning; the exit status.
+int Report(const ProgramState& state, const Status& status, std::vector<std::string>& said) {
+  if (!status.ok()) {
+    said = {FailureLine(state, status)};
+    SayOnStandardError(said.front());
+    return kExitNotWritten;
+  }
+  said = RunWarnings(state);
+  for (std::string& warning : said) {
+    warning.insert(0, "warning: ");
+    SayOnStandardError(warning);
+  }
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int RunUnattended(ProgramState& state) {
+  Status status = PrepareRun(state);
   GeneratedScreens generated;
   if (status.ok()) status = GenerateScreens(state, generated);
-  if (status.ok()) return kExitSuccess;
-  const std::string line = "velomire: " + EscapeControlBytes(status.ToString()) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  return kExitNotWritten;
+  std::vector<std::string> said;
+  const int exit_status = Report(state, status, said);
+#ifdef _WIN32
+  // A scheduled task has no standard error to keep: the record beside the settings file does.
+  static_cast<void>(AppendRunRecord(state.SettingsPath, RunRecord(generated, status.ok(), said)));
+#endif
+  return exit_status;
+}
+
+int RunPreview(ProgramState& state) {
+  Status status = PrepareRun(state);
+  std::string shown;
+  if (status.ok()) status = PreviewScreens(state, shown);
+  std::vector<std::string> said;
+  if (status.ok()) std::fwrite(shown.data(), 1, shown.size(), stdout);
+  return Report(state, status, said);
+}
+
+int RunMap(const ProgramState& state, const std::vector<DriveMapping>& mappings) {
+  const std::string folder = fs::path(state.SettingsPath).parent_path().string();
+  for (const DriveMapping& mapping : mappings) {
+    if (Status set = SetDrive(state.SettingsPath, mapping.drive, mapping.folder); !set.ok()) {
+      SayOnStandardError(set.ToString());
+      return kExitNotWritten;
+    }
+    const std::string mapped = MappedFolder(mapping.folder, folder);
+    std::error_code error;
+    if (!fs::is_directory(mapped, error)) {
+      SayOnStandardError("warning: " + std::string(1, mapping.drive) + ": is " + mapped +
+                         ", which is not a folder that exists");
+    }
+  }
+  return kExitSuccess;
 }
 
 }  // namespace velomire

@@ -96,8 +96,10 @@ void RequireEntriesReadBack(const IniDocument& document, const std::string& sect
   }
 }
 
+// A DOS end-of-file mark the file ended with stays after the last line.
 void RequireLastLineEnded(std::string_view bytes) {
-  const std::string text = DecodeProfile(bytes).text;
+  std::string text = DecodeProfile(bytes).text;
+  text.resize(text.find_last_not_of('\x1a') + 1);
   Require(text.empty() || text.ends_with('\r') || text.ends_with('\n'),
           "the last line has no line end");
 }

@@ -1,22 +1,34 @@
 #include "platform/paths.h"
 
+#include "platform/text.h"
+
 #ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <vector>
-
-#include "platform/text.h"
 #endif
 
 namespace velomire {
 
 #ifdef _WIN32
 
+std::string MappedFolder(std::string_view entry, const std::string&) {
+  return std::string(TrimBlanks(entry));
+}
+
+std::string HomeFolder() { return ""; }
+
 Status PathRules::Resolve(std::string_view path, std::string& system_path) const {
   system_path.assign(path);
   return Status();
 }
+
+std::string PathRules::DriveMapFault(std::string_view) const { return ""; }
 
 #else
 
@@ -35,9 +47,7 @@ bool HasDriveLetter(std::string_view path) {
 char DriveOf(std::string_view path) { return AsciiUpper(path.substr(0, 1))[0]; }
 
 std::string NotMappedReason(char drive) {
-  const std::string letter(1, drive);
-  return "drive " + letter + ": is not mapped (add " + letter +
-         "=<directory> to the [Drives] section of velomir.INI)";
+  return "drive " + std::string(1, drive) + ": is not mapped in the [Drives] section";
 }
 
 // Windows ignores a name's trailing blanks and dots: "USERS.DAT   " and "BDAY." are USERS.DAT
@@ -115,6 +125,36 @@ class PathBuilder {
 };
 
 }  // namespace
+
+std::string HomeFolder() {
+  // The shell's "~": $HOME first, so that an account's own setting (and a test's) counts.
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
+  // One thread at start-up: getpwuid's shared result is read at once.
+  // cppcheck-suppress getpwuidCalled
+  const passwd* account = getpwuid(geteuid());
+  return account != nullptr && account->pw_dir != nullptr ? account->pw_dir : "";
+}
+
+std::string MappedFolder(std::string_view entry, const std::string& settings_folder) {
+  const std::string_view folder = TrimBlanks(entry);
+  if (folder.empty() || folder.front() == '/') return std::string(folder);
+  if (folder == "~" || folder.starts_with("~/")) {
+    return HomeFolder() + std::string(folder.substr(1));
+  }
+  return Join(settings_folder, folder);
+}
+
+std::string PathRules::DriveMapFault(std::string_view path) const {
+  if (!HasDriveLetter(path)) return "";
+  const char drive = DriveOf(path);
+  const auto mapped = drives_.find(drive);
+  if (mapped == drives_.end() || mapped->second.empty()) return NotMappedReason(drive);
+  std::error_code error;
+  if (fs::is_directory(mapped->second, error)) return "";
+  const bool exists = fs::exists(mapped->second, error);
+  return std::string(1, drive) + ": is " + mapped->second +
+         (exists ? ", which is not a folder" : ", which does not exist");
+}
 
 Status PathRules::Resolve(std::string_view path, std::string& system_path) const {
   if (path.find('\0') != std::string_view::npos) {

@@ -21,6 +21,15 @@ namespace velomire {
 // Drive letter (upper case) to the directory that stands for that drive's root.
 using DriveMap = std::map<char, std::string>;
 
+// The folder a "[Drives]" entry names: a leading "~" is the running account's home ($HOME, or
+// the account's entry when that is unset), and a relative folder is taken from
+// `settings_folder`, so that it does not depend on where the program was started (cron starts in
+// the home folder). Blanks around it do not count; an empty entry stays empty.
+std::string MappedFolder(std::string_view entry, const std::string& settings_folder);
+
+// The running account's home folder, or "" when it has none.
+std::string HomeFolder();
+
 class PathRules {
  public:
   PathRules() = default;
@@ -38,6 +47,11 @@ class PathRules {
   // An empty path stays empty. Fails, naming `path`, when it starts with a drive letter that the
   // map does not hold (or holds with an empty directory), or when it contains a NUL byte.
   Status Resolve(std::string_view path, std::string& system_path) const;
+
+  // Why a path with a drive letter cannot reach its file through the map, or "" when the drive
+  // is mapped to a folder that exists (or the path has no drive letter): "drive C: is not mapped"
+  // or "C: is /srv/dos/drive_c, which does not exist".
+  std::string DriveMapFault(std::string_view path) const;
 
   const DriveMap& drives() const { return drives_; }
 

@@ -1,7 +1,9 @@
-// The program's entry: "/W" writes the screens unattended, without loading any window code;
-// otherwise the setup window opens.
+// The program's entry: reads the command line and runs what it asks for. "/W", "--preview" and
+// "--map" run without loading any window code; with no switch the setup window opens.
 #include <cstdio>
+#include <string>
 
+#include "app/command_line.h"
 #include "app/exit_status.h"
 #include "app/startup.h"
 #ifdef VELOMIRE_HAS_WIN32_WINDOW
@@ -11,14 +13,48 @@
 #include "window_loader.h"
 #endif
 
+namespace {
+
+void Print(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace velomire;
-  ProgramState state = StartUp();
-  if (HasUnattendedSwitch(CommandLineText(argc, argv))) {
+  const CommandLine line = ParseCommandLine(argc, argv);
 #ifdef VELOMIRE_HAS_WIN32_WINDOW
-    UseParentConsoleForErrors();
+  // velomire.exe is a GUI program: what it prints goes to the console of the prompt that
+  // started it. The window has no use for one.
+  if (line.action != Action::kWindow || !line.error.empty()) UseParentConsole();
 #endif
-    return RunUnattended(state);
+  if (!line.error.empty()) {
+    Print(stderr, "velomire: " + line.error + "\n");
+    return kExitBadArguments;
+  }
+  const bool saves = line.action == Action::kWindow || line.action == Action::kMap;
+  const SettingsChoice choice = ChooseSettingsFile(line.settings_file, saves);
+  switch (line.action) {
+    case Action::kHelp:
+      Print(stdout, UsageText(choice.path, choice.reason));
+      return kExitSuccess;
+    case Action::kVersion:
+      Print(stdout, std::string("velomire ") + kProgramVersion + "\n");
+      return kExitSuccess;
+    default:
+      break;
+  }
+  ProgramState state = StartUp(choice);
+  switch (line.action) {
+    case Action::kUnattended:
+      return RunUnattended(state);
+    case Action::kPreview:
+      return RunPreview(state);
+    case Action::kMap:
+      return RunMap(state, line.mappings);
+    default:
+      break;
   }
 #ifdef VELOMIRE_HAS_WIN32_WINDOW
   return RunSetupWindow(state);

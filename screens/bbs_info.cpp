@@ -24,17 +24,28 @@ class LineSplitter {
   // Takes the next block of the file; false once the last line read is complete.
   bool Take(std::string_view block) {
     while (!block.empty() && line_ <= kLastLineRead) {
-      if (skip_line_feed_ && block.front() == '\n') block.remove_prefix(1);
+      if (skip_line_feed_ && block.front() == '\n') {
+        block.remove_prefix(1);
+        skip_line_feed_ = false;
+        continue;
+      }
       skip_line_feed_ = false;
       const size_t end = block.find_first_of("\r\n");
       Keep(block.substr(0, end));
-      if (end == std::string_view::npos) break;
+      if (end == std::string_view::npos) {
+        in_line_ = true;
+        break;
+      }
       skip_line_feed_ = block[end] == '\r';
       block.remove_prefix(end + 1);
+      in_line_ = false;
       ++line_;
     }
     return line_ <= kLastLineRead;
   }
+
+  // The lines seen: those ended, and one the file ends in without a line end.
+  int LineCount() const { return std::min(line_ - 1 + (in_line_ ? 1 : 0), kLastLineRead); }
 
  private:
   std::string* KeptLine() {
@@ -61,6 +72,7 @@ class LineSplitter {
   BbsInfo& info_;
   int line_ = 1;
   bool skip_line_feed_ = false;
+  bool in_line_ = false;
 };
 
 void TrimNames(BbsInfo& info) {
@@ -88,6 +100,7 @@ Status ReadBbsInfo(std::string_view dat_file, const PathRules& rules, BbsInfo& i
     if (!lines.Take(std::string_view(block.get(), count)) || count < kBlockSize) break;
   }
   TrimNames(info);
+  info.LineCount = lines.LineCount();
   return Status();
 }
 

@@ -83,6 +83,11 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
   document.encoding_ = decoded.encoding;
   document.problem_ = std::move(decoded.problem);
   std::string_view text = decoded.text;
+  // The DOS end-of-file mark that "copy con" and DOS editors leave stays the file's end, after
+  // any line a save adds: DOS tools read nothing past it.
+  const size_t mark = text.find_last_not_of('\x1a') + 1;
+  document.end_of_file_mark_ = text.substr(mark);
+  text.remove_suffix(document.end_of_file_mark_.size());
   bool line_end_seen = false;
   while (!text.empty()) {
     const size_t end = text.find_first_of("\r\n");
@@ -162,8 +167,10 @@ void IniDocument::InsertLine(size_t at, std::string_view text) {
 }
 
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+  // Cut where the Windows function would take the text to end.
+  constexpr std::string_view kValueEnds("\r\n\0", 3);
   const std::string key_line =
-      std::string(key) + "=" + std::string(value.substr(0, value.find_first_of("\r\n")));
+      std::string(key) + "=" + std::string(value.substr(0, value.find_first_of(kValueEnds)));
   const SectionSpan span = FindSection(section);
   if (span.header == kNone) {
     InsertLine(lines_.size(), "[" + std::string(section) + "]");
@@ -207,6 +214,7 @@ std::string IniDocument::Serialize() const {
     text += line.text;
     text += line.end.empty() ? line_end_ : line.end;
   }
+  text += end_of_file_mark_;
   return EncodeProfile(text, encoding_);
 }
 

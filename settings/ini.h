@@ -50,7 +50,9 @@ class IniDocument {
   // Afterwards the section holds the line key=value, with the value exactly as given: an existing
   // key is replaced where it stands, a missing key is added after the last non-blank line of its
   // section, a missing section at the end of the document. The key is written as given here. A
-  // value holding a line end is cut there: the rest would become lines of their own.
+  // value holding a line end is cut there: the rest would become lines of their own. One holding
+  // a NUL is cut there too, as WritePrivateProfileString takes it, so that no save can turn the
+  // file into one that does not read as text.
   void Set(std::string_view section, std::string_view key, std::string_view value);
 
   // The keys of `section` that have a value, with the value as Get delivers it uncut, in file
@@ -59,7 +61,7 @@ class IniDocument {
 
   // The whole document in the encoding it was read in. Every line keeps its own line end; lines
   // added, and a last line that had none, end as the document's first line end (CR LF in a
-  // document that has none).
+  // document that has none). A trailing end-of-file mark stays last.
   std::string Serialize() const;
 
  private:
@@ -89,6 +91,8 @@ class IniDocument {
   std::string line_end_ = "\r\n";
   std::string problem_;
   std::vector<Line> lines_;
+  // The DOS end-of-file marks (26) the file ended with, kept after every line.
+  std::string end_of_file_mark_;
 };
 
 // Reads the file at `path` (a system path) into `document`. A file that does not exist gives an

@@ -58,14 +58,105 @@ std::int16_t NearestInt16(double value) {
 // "C=/srv/bbs" lines of the sysop's own: a single letter of either case names the drive, and the
 // blanks around the directory do not count (a hand-typed "C = /srv/bbs" would otherwise name a
 // relative path). Other keys are ignored.
-DriveMap ReadDrives(const IniDocument& document) {
+DriveMap ReadDrives(const IniDocument& document, const std::string& settings_path) {
+  const std::string folder = std::filesystem::path(settings_path).parent_path().string();
   DriveMap drives;
   for (const auto& [key, value] : document.Entries(kDrives)) {
     const std::string letter = AsciiUpper(key);
     if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z') continue;
-    drives.emplace(letter[0], TrimBlanks(value));
+    drives.emplace(letter[0], MappedFolder(value, folder.empty() ? "." : folder));
   }
   return drives;
+}
+
+// The keys each section holds that the program reads or writes.
+struct KnownKey {
+  const char* section;
+  const char* key;
+};
+constexpr KnownKey kKnownKeys[] = {
+    {kUserInfo, "DatFile"},       {kUserInfo, "FirstRun"},   {kUserInfo, "SysopFirst"},
+    {kUserInfo, "SysopLast"},     {kUserInfo, "BBSName"},    {kFilesSetup, "Hello"},
+    {kFilesSetup, "HelloScreen"}, {kFilesSetup, "Bulletin"}, {kFilesSetup, "BulletinScreen"},
+};
+
+// How many single-character edits turn `a` into `b`, letters compared without regard to case.
+size_t EditDistance(std::string_view a, std::string_view b) {
+  const std::string upper_a = AsciiUpper(a);
+  const std::string upper_b = AsciiUpper(b);
+  std::vector<size_t> row(upper_b.size() + 1);
+  for (size_t j = 0; j < row.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= upper_a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= upper_b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min(
+          {above + 1, row[j - 1] + 1, diagonal + (upper_a[i - 1] == upper_b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row.back();
+}
+
+const KnownKey& NearestKnownKey(std::string_view key) {
+  const KnownKey* nearest = &kKnownKeys[0];
+  for (const KnownKey& known : kKnownKeys) {
+    if (EditDistance(key, known.key) < EditDistance(key, nearest->key)) nearest = &known;
+  }
+  return *nearest;
+}
+
+// A sign, digits and an optional fraction, and nothing else but the blanks around them.
+bool IsNumberText(std::string_view text) {
+  text = TrimBlanks(text);
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  bool digit_seen = false;
+  bool point_seen = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit_seen = true;
+    } else if (c == '.' && !point_seen) {
+      point_seen = true;
+    } else {
+      return false;
+    }
+  }
+  return digit_seen;
+}
+
+std::string NumberText(double value, std::string_view non_negative_prefix);
+
+std::string SwitchWarning(std::string_view key, std::string_view value, const std::string& path) {
+  const double number = ParseNumber(value);
+  std::string reads = NumberText(number, "");
+  const char* screen = key == "Hello" ? "the HELLO screen" : "the bulletin";
+  return std::string(key) + "=" + std::string(value) + " in " + path +
+         " is not a number: it reads as " + reads + ", which switches " + screen +
+         (number == 0 ? " off" : " on") + " (-1 is on, 0 is off)";
+}
+
+// Marks the paths the file sets, and notes each key of `section` the program does not know and
+// each switch that is not a number.
+void NoteSection(const IniDocument& document, const char* section, const std::string& path,
+                 SettingsNotes& notes) {
+  for (const auto& [key, value] : document.Entries(section)) {
+    const KnownKey& nearest = NearestKnownKey(key);
+    const bool known = EqualsIgnoringAsciiCase(key, nearest.key);
+    if (!known || std::string_view(nearest.section) != section) {
+      notes.warnings.push_back(key + " in [" + section + "] of " + path +
+                               " is not a setting Velomire reads; the nearest is " + nearest.key +
+                               " in [" + nearest.section + "]");
+      continue;
+    }
+    const std::string_view name = nearest.key;
+    if ((name == "Hello" || name == "Bulletin") && !IsNumberText(value)) {
+      notes.warnings.push_back(SwitchWarning(name, value, path));
+    }
+    if (name == "DatFile") notes.DatFileGiven = true;
+    if (name == "HelloScreen") notes.HelloScreenGiven = true;
+    if (name == "BulletinScreen") notes.BulletinScreenGiven = true;
+  }
 }
 
 // The decimal digits of `value`, after "-" when it is negative and after `non_negative_prefix`
@@ -86,8 +177,8 @@ std::string NumberText(double value, std::string_view non_negative_prefix) {
 
 // Reads the file into `document` and its settings into `settings`, which keeps its defaults
 // unless the file reads as sound settings.
-Status ReadSettingsFile(const std::string& settings_path, IniDocument& document,
-                        Settings& settings) {
+Status ReadSettingsFile(const std::string& settings_path, IniDocument& document, Settings& settings,
+                        SettingsNotes* notes = nullptr) {
   if (Status read = ReadIniFile(settings_path, document); !read.ok()) return read;
   const Settings defaults;
   SettingsReader reader(document, settings_path);
@@ -98,9 +189,15 @@ Status ReadSettingsFile(const std::string& settings_path, IniDocument& document,
   loaded.HelloScreen = reader.Text(kFilesSetup, "HelloScreen", defaults.HelloScreen);
   loaded.Bulletin = reader.Number(kFilesSetup, "Bulletin");
   loaded.BulletinScreen = reader.Text(kFilesSetup, "BulletinScreen", defaults.BulletinScreen);
-  loaded.Drives = ReadDrives(document);
-  if (reader.status().ok()) settings = std::move(loaded);
-  return reader.status();
+  loaded.Drives = ReadDrives(document, settings_path);
+  if (!reader.status().ok()) return reader.status();
+  settings = std::move(loaded);
+  if (notes != nullptr) {
+    *notes = SettingsNotes();
+    NoteSection(document, kUserInfo, settings_path, *notes);
+    NoteSection(document, kFilesSetup, settings_path, *notes);
+  }
+  return Status();
 }
 
 }  // namespace
@@ -126,10 +223,13 @@ std::string FindSettingsFile(const std::string& directory) {
   return exact;
 }
 
-Status LoadSettings(const std::string& settings_path, Settings& settings) {
+Status LoadSettings(const std::string& settings_path, Settings& settings, SettingsNotes* notes) {
   IniDocument document;
   settings = Settings();
-  if (Status read = ReadSettingsFile(settings_path, document, settings); !read.ok()) return read;
+  if (notes != nullptr) *notes = SettingsNotes();
+  if (Status read = ReadSettingsFile(settings_path, document, settings, notes); !read.ok()) {
+    return read;
+  }
   // The program never writes an empty settings file, but a crash can leave one (an editor's save
   // cut short, a file system that lost the data): its defaults would switch on screens that the
   // sysop switched off. A save may replace it, as it holds nothing to keep.
@@ -156,6 +256,16 @@ Status CheckSettingsInUse(const Settings& settings, const std::string& settings_
     }
   }
   return Status();
+}
+
+Status SetDrive(const std::string& settings_path, char drive, std::string_view folder) {
+  IniDocument document;
+  Settings read;
+  if (Status status = ReadSettingsFile(settings_path, document, read); !status.ok()) {
+    return status;
+  }
+  document.Set(kDrives, std::string(1, drive), folder);
+  return WriteIniFile(settings_path, document);
 }
 
 Status SaveSettings(const std::string& settings_path, const Settings& settings,

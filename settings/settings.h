@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/paths.h"
 #include "platform/status.h"
@@ -28,6 +29,18 @@ struct Settings {
   DriveMap Drives;
 };
 
+// What loading noticed beyond the settings themselves, for the lines that tell the sysop where a
+// value came from and what looks wrong.
+struct SettingsNotes {
+  // Whether the file sets each path; one it does not set holds its default.
+  bool DatFileGiven = false;
+  bool HelloScreenGiven = false;
+  bool BulletinScreenGiven = false;
+  // One line each, without the program's name: a key of "UserInfo" or "Files Setup" the program
+  // does not know, naming the nearest one it knows; a switch that is not a number.
+  std::vector<std::string> warnings;
+};
+
 // The three names of the BBS configuration that each save records; the program never reads
 // them back.
 struct RecordedNames {
@@ -46,11 +59,18 @@ std::string FindSettingsFile(const std::string& directory);
 // FirstRun rounded to the nearest integer (a half to the even one) within 16 bits. Fails, naming
 // the file, when it exists but cannot be read, is not text, is empty (or blank), or holds a
 // loaded setting that the program's 8-bit texts cannot hold; `settings` then holds the defaults.
-Status LoadSettings(const std::string& settings_path, Settings& settings);
+// The folders of the "Drives" section are read as MappedFolder reads them, from the settings
+// file's folder. `notes`, when given, receives what the load noticed.
+Status LoadSettings(const std::string& settings_path, Settings& settings,
+                    SettingsNotes* notes = nullptr);
 
 // Fails, naming the setting and the settings file, when a setting that a generation uses is
 // empty: DatFile, and the path of each screen that is on.
 Status CheckSettingsInUse(const Settings& settings, const std::string& settings_path);
+
+// Adds or replaces the key `drive` (one letter) of the "Drives" section with `folder`, as given,
+// keeping every other line of the file; a file that LoadSettings would refuse is left alone.
+Status SetDrive(const std::string& settings_path, char drive, std::string_view folder);
 
 // Writes the nine keys from `settings` and `names` into the file at `settings_path`, keeping
 // every other line of it. A file that LoadSettings would refuse is left alone and that failure

@@ -253,7 +253,8 @@ TEST_F(UnattendedRun, ADeviceNodeStaysADevice) {
   }
   WriteSettings("-1", " 0", null);
   const test::RunResult result = RunAt("1996-06-10");
-  EXPECT_EQ(result.err, "velomire: " + null + ": not a regular file\n");
+  EXPECT_EQ(result.err, "velomire: " + null + ": not a regular file (HelloScreen in " +
+                            dir_.At("bin/velomir.INI") + ")\n");
   EXPECT_TRUE(std::filesystem::is_character_file(null));
 }
 
@@ -266,7 +267,8 @@ TEST_F(UnattendedRun, TheErrorLineShowsControlBytesEscaped) {
   const test::RunResult result = RunAt("1996-06-10");
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err, "velomire: " + dir_.At("bbs/") +
-                            "\\x1B[2J\\x07tarquel.dat: No such file or directory\n");
+                            "\\x1B[2J\\x07tarquel.dat: No such file or directory (DatFile in " +
+                            dir_.At("bin/velomir.INI") + ")\n");
 }
 
 // A plain "ulimit -f", whose SIGXFSZ would end the run without a word. (Run on the real date:

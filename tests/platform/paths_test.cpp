@@ -145,9 +145,45 @@ TEST_F(PathRulesTest, FailsForAnUnmappedDrive) {
     ASSERT_FALSE(status.ok()) << c.path;
     EXPECT_EQ(status.path(), c.path);
     const std::string drive = c.drive;
-    EXPECT_EQ(status.reason(), "drive " + drive + ": is not mapped (add " + drive +
-                                   "=<directory> to the [Drives] section of velomir.INI)");
+    EXPECT_EQ(status.reason(), "drive " + drive + ": is not mapped in the [Drives] section");
   }
+}
+
+TEST_F(PathRulesTest, SaysWhenTheDriveMapIsWhyAPathCannotBeReached) {
+  PathRules rules(DriveMap{{'C', tree_.At("drive_c")}, {'G', tree_.At("gone")}});
+  const struct {
+    const char* path;
+    std::string fault;
+  } cases[] = {
+      {"C:\\TARQUEL\\NOTHERE.DAT", ""},
+      {"relative\\file", ""},
+      {"g:\\bday", "G: is " + tree_.At("gone") + ", which does not exist"},
+      {"e:\\bday", "drive E: is not mapped in the [Drives] section"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rules.DriveMapFault(c.path), c.fault) << c.path;
+  PathRules file_as_drive(DriveMap{{'C', tree_.At("drive_c/TARQUEL/USERS.DAT")}});
+  EXPECT_EQ(file_as_drive.DriveMapFault("C:\\X"),
+            "C: is " + tree_.At("drive_c/TARQUEL/USERS.DAT") + ", which is not a folder");
+}
+
+// "~" is the account's home, a relative folder the settings file's folder's, whatever the
+// working directory.
+TEST(MappedFolderTest, TakesHomeAndRelativeFoldersFromTheirPlace) {
+  const std::string home = HomeFolder();
+  ASSERT_FALSE(home.empty());
+  const struct {
+    const char* entry;
+    std::string folder;
+  } cases[] = {
+      {"/srv/dos/drive_c", "/srv/dos/drive_c"},
+      {"  ~/.dosemu/drive_c ", home + "/.dosemu/drive_c"},
+      {"~", home},
+      {"drive_c", "/etc/bbs/drive_c"},
+      {"../dos/c", "/etc/bbs/../dos/c"},
+      {"~other/c", "/etc/bbs/~other/c"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MappedFolder(c.entry, "/etc/bbs"), c.folder) << c.entry;
 }
 
 TEST_F(PathRulesTest, RefusesAPathWithANulByte) {

@@ -127,7 +127,8 @@ TEST_F(CrashConsistency, EveryScreenIsAlwaysTheOldOrTheWholeNewOne) {
     // screens are again of one generation, and nothing of the killed run is left.
     bbs_.WriteSettings(FrozenScreenSettings());
     const RunResult failed = bbs_.RunAt(kDate);
-    EXPECT_EQ(failed.err, "velomire: " + Frozen() + ": the file is read-only\n");
+    EXPECT_TRUE(failed.err.starts_with("velomire: " + Frozen() + ": the file is read-only ("))
+        << failed.err;
     const std::vector<std::string> recovered = bbs_.ReadScreens();
     EXPECT_TRUE(recovered == before || recovered == complete_[board])
         << "run " << run << " (seed " << seed << ") left a mixed set";

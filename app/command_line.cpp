@@ -1,0 +1,120 @@
+#include "app/command_line.h"
+
+#include <string_view>
+
+#include "app/startup.h"
+#include "platform/text.h"
+
+namespace velomire {
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// "X=DIR" with one drive letter and a folder.
+bool ParseMapping(std::string_view text, DriveMapping& mapping) {
+  if (text.size() < 3 || !IsAsciiLetter(text[0]) || text[1] != '=') return false;
+  mapping.drive = AsciiUpper(text.substr(0, 1))[0];
+  mapping.folder = std::string(text.substr(2));
+  return !TrimBlanks(mapping.folder).empty();
+}
+
+// The value of a switch that takes one: "--settings FILE" or "--settings=FILE". Empty, with
+// `missing` set, when there is none.
+std::string SwitchValue(std::string_view argument, std::string_view name, int argc, char** argv,
+                        int& i, bool& missing) {
+  if (argument.size() > name.size()) return std::string(argument.substr(name.size() + 1));
+  if (i + 1 >= argc) {
+    missing = true;
+    return "";
+  }
+  return argv[++i];
+}
+
+bool IsSwitch(std::string_view argument, std::string_view name) {
+  return argument == name || (argument.starts_with(name) && argument.size() > name.size() &&
+                              argument[name.size()] == '=');
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+  CommandLine line;
+  bool help = false;
+  bool version = false;
+  bool preview = false;
+  std::string others;  // the text that is no switch nor a switch's value
+  std::string first_other;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    bool missing = false;
+    if (argument == "--help" || argument == "-h" || argument == "/?") {
+      help = true;
+    } else if (argument == "--version") {
+      version = true;
+    } else if (argument == "--preview") {
+      preview = true;
+    } else if (IsSwitch(argument, "--settings")) {
+      line.settings_file = SwitchValue(argument, "--settings", argc, argv, i, missing);
+      if ((missing || line.settings_file.empty()) && line.error.empty()) {
+        line.error = "--settings needs the settings file's path";
+      }
+    } else if (IsSwitch(argument, "--map")) {
+      const std::string value = SwitchValue(argument, "--map", argc, argv, i, missing);
+      if (DriveMapping mapping; ParseMapping(value, mapping)) {
+        line.mappings.push_back(std::move(mapping));
+      } else if (line.error.empty()) {
+        line.error = "--map needs a drive letter and a folder, as in --map C=/home/bbs/dos";
+      }
+    } else {
+      if (first_other.empty()) first_other = argument;
+      others += ' ';
+      others += argument;
+    }
+  }
+  const bool unattended = HasUnattendedSwitch(others);
+  if (help) {
+    line.action = Action::kHelp;
+  } else if (version) {
+    line.action = Action::kVersion;
+  } else if (!line.error.empty()) {
+    // Kept as it is.
+  } else if (!unattended && !first_other.empty()) {
+    line.error = "unknown argument \"" + first_other + "\" (velomire --help lists the switches)";
+  } else if (int(unattended) + int(preview) + int(!line.mappings.empty()) > 1) {
+    line.error = "--map, --preview and /W each run on their own";
+  } else if (unattended) {
+    line.action = Action::kUnattended;
+  } else if (preview) {
+    line.action = Action::kPreview;
+  } else if (!line.mappings.empty()) {
+    line.action = Action::kMap;
+  }
+  return line;
+}
+
+std::string UsageText(const std::string& settings_path, const std::string& settings_reason) {
+  return "Usage: velomire [--settings FILE] [/W | --preview | --map X=DIR]\n"
+         "Writes the birthday screens (HELLO screen and bulletin) of a BBS.\n"
+         "\n"
+         "  (no switch)       open the setup window\n"
+         "  /W                write the screens unattended (cron, a scheduled task)\n"
+         "  --preview         print the enabled screens in colour; no file is written\n"
+         "  --map X=DIR       map DOS drive X: to the folder DIR in the settings file\n"
+         "                    (~ is the home folder; a relative DIR is taken from the\n"
+         "                    settings file's folder)\n"
+         "  --settings FILE   use FILE as the settings file\n"
+         "  --version         print the version\n"
+         "  -h, --help, /?    print this help\n"
+         "\n"
+         "Settings file: " +
+         settings_path + "\n  (" + settings_reason +
+         ")\n"
+         "\n"
+         "Exit statuses: 0 success; 1 nothing written (every screen as it was);\n"
+         "2 no setup window in this build; 3 the window library could not be loaded;\n"
+         "4 no display for the window; 5 a bad command line.\n"
+         "\n"
+         "More in the README, and in docs/usage.md and docs/dos-paths.md.\n";
+}
+
+}  // namespace velomire

@@ -1,0 +1,36 @@
+// The program's command line: the switches it knows, and "/W", which counts anywhere in the text
+// that is not a switch's value, in any case, so that scheduled tasks written for it keep working.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velomire {
+
+enum class Action { kWindow, kUnattended, kHelp, kVersion, kMap, kPreview };
+
+// One "--map X=DIR": the drive letter (upper case) and the folder as given.
+struct DriveMapping {
+  char drive = 'C';
+  std::string folder;
+};
+
+struct CommandLine {
+  Action action = Action::kWindow;
+  // The file "--settings" names, or empty.
+  std::string settings_file;
+  std::vector<DriveMapping> mappings;
+  // Why the command line is refused, as one line; empty when it is not.
+  std::string error;
+};
+
+// Reads the arguments after the program name. "--help", "-h" and "/?" win over everything else,
+// then "--version". Text that is neither a switch nor holds "/W" is refused, and so are two of
+// "--map", "--preview" and "/W" together.
+CommandLine ParseCommandLine(int argc, char** argv);
+
+// The short usage "--help" prints: the switches, the settings file in use and why, the exit
+// statuses and where to read more.
+std::string UsageText(const std::string& settings_path, const std::string& settings_reason);
+
+}  // namespace velomire

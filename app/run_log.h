@@ -1,0 +1,31 @@
+// The record of the unattended runs on Windows, where a scheduled task keeps no standard error:
+// one line a run in "velomire.log" beside the settings file, the oldest lines dropped once the
+// file would outgrow its bound.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "app/generation.h"
+#include "platform/status.h"
+
+namespace velomire {
+
+inline constexpr char kRunLogName[] = "velomire.log";
+// The log keeps at most this many bytes of whole lines.
+inline constexpr size_t kRunLogLimit = 64 * 1024;
+
+// The local date and time, then "wrote N screens, M birthdays" and the warnings when `written`,
+// or else the line that says why nothing was written (`said`).
+std::string RunRecord(const GeneratedScreens& generated, bool written,
+                      const std::vector<std::string>& said);
+
+// `log` with `record` added as its last line (CR LF), without its oldest lines as far as needed
+// to stay within `limit` bytes.
+std::string WithRecord(std::string log, const std::string& record, size_t limit = kRunLogLimit);
+
+// Adds `record` to the log beside the settings file at `settings_path`.
+Status AppendRunRecord(const std::string& settings_path, const std::string& record);
+
+}  // namespace velomire

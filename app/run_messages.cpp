@@ -1,0 +1,196 @@
+#include "app/run_messages.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/input_file.h"
+#include "platform/text.h"
+#include "screens/screen_writer.h"
+
+namespace velomire {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kUserFileLine = 20;
+
+std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!text.empty()) text += separator;
+    text += part;
+  }
+  return text;
+}
+
+// Where a setting's value came from: the key in the settings file, or its default.
+std::string SettingOrigin(const ProgramState& state, std::string_view key, bool given) {
+  if (given) return std::string(key) + " in " + state.SettingsPath;
+  std::error_code error;
+  const bool file_exists = fs::exists(state.SettingsPath, error);
+  return "the default " + std::string(key) + ", as " +
+         (file_exists ? state.SettingsPath + " sets none" : "there is no " + state.SettingsPath);
+}
+
+// Where the program took `path` from, or "" for a path of its own (the settings file).
+std::string OriginOf(const ProgramState& state, std::string_view path) {
+  const Settings& settings = state.settings;
+  const SettingsNotes& notes = state.settings_notes;
+  if (path == settings.DatFile) return SettingOrigin(state, "DatFile", notes.DatFileGiven);
+  const struct {
+    const std::string& value;
+    const char* key;
+    bool given;
+  } screens[] = {
+      {settings.HelloScreen, "HelloScreen", notes.HelloScreenGiven},
+      {settings.BulletinScreen, "BulletinScreen", notes.BulletinScreenGiven},
+  };
+  for (const auto& screen : screens) {
+    if (path == screen.value) return SettingOrigin(state, screen.key, screen.given);
+    if (path == ColourPath(screen.value)) {
+      return SettingOrigin(state, screen.key, screen.given) + ", with \"c\" added";
+    }
+  }
+  const std::string_view user_file = TrimTrailingBlanks(state.bbs.UserFilePath);
+  if (!user_file.empty() && TrimTrailingBlanks(path) == user_file) {
+    return "line 20 of " + settings.DatFile;
+  }
+  return "";
+}
+
+// Splits a configuration line into words; a word in double quotes may hold blanks.
+std::vector<std::string> Words(std::string_view line) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < line.size()) {
+    at = line.find_first_not_of(" \t", at);
+    if (at == std::string_view::npos) break;
+    const bool quoted = line[at] == '"';
+    const size_t begin = quoted ? at + 1 : at;
+    const size_t end = line.find_first_of(quoted ? "\"" : " \t", begin);
+    words.emplace_back(line.substr(begin, end - begin));
+    at = end == std::string_view::npos ? line.size() : end + 1;
+  }
+  return words;
+}
+
+// The folder that "mount X folder" in the [autoexec] section of a DOSBox configuration gives
+// drive `drive`, or "".
+std::string DosBoxMount(const fs::path& file, char drive) {
+  std::ifstream in(file);
+  bool in_autoexec = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string_view trimmed = TrimBlanks(line);
+    if (trimmed.starts_with('[')) {
+      in_autoexec = EqualsIgnoringAsciiCase(trimmed, "[autoexec]");
+      continue;
+    }
+    const std::vector<std::string> words = Words(trimmed);
+    if (!in_autoexec || words.size() < 3 || !EqualsIgnoringAsciiCase(words[0], "mount")) continue;
+    if (AsciiUpper(words[1]) != std::string(1, drive) || words[2].starts_with('-')) continue;
+    return MappedFolder(words[2], file.parent_path().string());
+  }
+  return "";
+}
+
+struct Candidate {
+  std::string owner;  // "DOSEMU" or the DOSBox configuration
+  std::string folder;
+};
+
+// The folders the running account's own DOSEMU and DOSBox give `drive`, those that exist.
+std::vector<Candidate> EmulatorFolders(char drive) {
+  std::vector<Candidate> candidates;
+  const std::string home = HomeFolder();
+  if (home.empty()) return candidates;
+  std::error_code error;
+  if (drive == 'C') candidates.push_back({"DOSEMU", home + "/.dosemu/drive_c"});
+  std::vector<fs::path> configurations;
+  for (fs::directory_iterator it(home + "/.dosbox", error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with("dosbox") && name.ends_with(".conf")) configurations.push_back(it->path());
+  }
+  std::sort(configurations.begin(), configurations.end());
+  for (const fs::path& file : configurations) {
+    candidates.push_back({"DOSBox (" + file.string() + ")", DosBoxMount(file, drive)});
+  }
+  std::erase_if(candidates, [](const Candidate& candidate) {
+    std::error_code unused;
+    return candidate.folder.empty() || !fs::is_directory(candidate.folder, unused);
+  });
+  return candidates;
+}
+
+bool HasDriveLetter(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
+// What the sysop can type to map the drive of `path`: the folder the account's DOSEMU or DOSBox
+// gives it when one does and the map names another, else the form of the command.
+std::string MapProposal(const ProgramState& state, std::string_view path) {
+  const char drive = AsciiUpper(path.substr(0, 1))[0];
+  const std::string letter(1, drive);
+  const std::string command =
+      "velomire" + (state.settings_named ? " --settings " + state.SettingsPath : "") + " --map ";
+  const auto mapped = state.settings.Drives.find(drive);
+  for (const Candidate& candidate : EmulatorFolders(drive)) {
+    if (mapped != state.settings.Drives.end() && mapped->second == candidate.folder) continue;
+    return candidate.owner + " has " + letter + ": in " + candidate.folder + ": " + command +
+           letter + "=" + candidate.folder;
+  }
+  return "map it with " + command + letter + "=<folder>";
+}
+
+}  // namespace
+
+std::string DriveMapReason(const ProgramState& state, std::string_view path) {
+  const std::string fault = state.Paths().DriveMapFault(path);
+  if (fault.empty()) return "";
+  return fault + "; " + MapProposal(state, path);
+}
+
+std::string FailureLine(const ProgramState& state, const Status& status) {
+  const std::string& path = status.path();
+  std::vector<std::string> notes{OriginOf(state, path)};
+  const std::string fault = state.Paths().DriveMapFault(path);
+  std::string system_path;
+  if (!fault.empty()) {
+    // An unmapped drive is the reason itself already.
+    if (status.reason().find(fault) == std::string::npos) notes.push_back(fault);
+    notes.push_back(MapProposal(state, path));
+  } else if (state.Paths().Resolve(path, system_path).ok() && system_path != path) {
+    notes.push_back("looked for " + system_path);
+    if (status.IsNotFound() && HasDriveLetter(path)) notes.push_back(MapProposal(state, path));
+  }
+  const std::string said = Joined(notes, "; ");
+  return status.ToString() + (said.empty() ? "" : " (" + said + ")");
+}
+
+std::vector<std::string> RunWarnings(const ProgramState& state) {
+  std::vector<std::string> warnings = state.settings_notes.warnings;
+  const std::string dat_file =
+      state.settings.DatFile + " (" + OriginOf(state, state.settings.DatFile) + ")";
+  const std::string_view user_file = TrimBlanks(state.bbs.UserFilePath);
+  if (state.bbs.LineCount < kUserFileLine) {
+    warnings.push_back(dat_file + " has " + std::to_string(state.bbs.LineCount) +
+                       " lines, not the 20 or more of a BBS configuration: it names no user file "
+                       "(line 20), so the screens say there are no birthdays");
+  } else if (user_file.empty()) {
+    warnings.push_back("line 20 of " + state.settings.DatFile +
+                       " is empty: it names no user file, so the screens say there are no "
+                       "birthdays");
+  } else if (InputFile file; file.Open(state.Paths(), state.bbs.UserFilePath).IsNotFound()) {
+    const Status missing = Status::FromErrno(std::string(user_file), ENOENT);
+    warnings.push_back("the user file " + FailureLine(state, missing) +
+                       ": the screens say there are no birthdays");
+  }
+  return warnings;
+}
+
+}  // namespace velomire

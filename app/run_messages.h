@@ -1,0 +1,28 @@
+// The lines that tell the sysop what went wrong and what to do: why a run failed, with where the
+// path came from and, for a DOS path, where on this system it was looked for and which folder the
+// account's own DOSEMU or DOSBox gives that drive; and the warnings for mistakes that a run
+// would otherwise pass in silence.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/program_state.h"
+#include "platform/status.h"
+
+namespace velomire {
+
+// "path: reason (where the path came from; where it was looked for; a proposal)", one line.
+std::string FailureLine(const ProgramState& state, const Status& status);
+
+// Why `path` cannot reach its file through the drive map, with a proposal, or "" when the drive
+// map is not the reason.
+std::string DriveMapReason(const ProgramState& state, std::string_view path);
+
+// One line each, after the BBS configuration has been read: the settings file's warnings, a BBS
+// configuration shorter than 20 lines or without a user file on line 20, a user file that does
+// not exist.
+std::vector<std::string> RunWarnings(const ProgramState& state);
+
+}  // namespace velomire
