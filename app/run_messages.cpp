@@ -132,8 +132,9 @@ bool HasDriveLetter(std::string_view path) {
 }
 
 // What the sysop can type to map the drive of `path`: the folder the account's DOSEMU or DOSBox
-// gives it when one does and the map names another, else the form of the command.
-std::string MapProposal(const ProgramState& state, std::string_view path) {
+// gives it when one does and the map names another, else the form of the command when
+// `or_the_form` is set, else "".
+std::string MapProposal(const ProgramState& state, std::string_view path, bool or_the_form) {
   const char drive = AsciiUpper(path.substr(0, 1))[0];
   const std::string letter(1, drive);
   const std::string command =
@@ -144,7 +145,7 @@ std::string MapProposal(const ProgramState& state, std::string_view path) {
     return candidate.owner + " has " + letter + ": in " + candidate.folder + ": " + command +
            letter + "=" + candidate.folder;
   }
-  return "map it with " + command + letter + "=<folder>";
+  return or_the_form ? "map it with " + command + letter + "=<folder>" : "";
 }
 
 }  // namespace
@@ -152,7 +153,7 @@ std::string MapProposal(const ProgramState& state, std::string_view path) {
 std::string DriveMapReason(const ProgramState& state, std::string_view path) {
   const std::string fault = state.Paths().DriveMapFault(path);
   if (fault.empty()) return "";
-  return fault + "; " + MapProposal(state, path);
+  return fault + "; " + MapProposal(state, path, true);
 }
 
 std::string FailureLine(const ProgramState& state, const Status& status) {
@@ -163,10 +164,12 @@ std::string FailureLine(const ProgramState& state, const Status& status) {
   if (!fault.empty()) {
     // An unmapped drive is the reason itself already.
     if (status.reason().find(fault) == std::string::npos) notes.push_back(fault);
-    notes.push_back(MapProposal(state, path));
+    notes.push_back(MapProposal(state, path, true));
   } else if (state.Paths().Resolve(path, system_path).ok() && system_path != path) {
     notes.push_back("looked for " + system_path);
-    if (status.IsNotFound() && HasDriveLetter(path)) notes.push_back(MapProposal(state, path));
+    if (status.IsNotFound() && HasDriveLetter(path)) {
+      notes.push_back(MapProposal(state, path, false));
+    }
   }
   const std::string said = Joined(notes, "; ");
   return status.ToString() + (said.empty() ? "" : " (" + said + ")");

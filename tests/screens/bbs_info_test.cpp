@@ -57,6 +57,8 @@ TEST_P(BbsInfoReaderTest, KeepsLinesOneTwoThreeAndTwenty) {
   EXPECT_EQ(Visible(info.SysopFirst), Visible(GetParam().expected.SysopFirst));
   EXPECT_EQ(Visible(info.SysopLast), Visible(GetParam().expected.SysopLast));
   EXPECT_EQ(Visible(info.UserFilePath), Visible(GetParam().expected.UserFilePath));
+  // The short-configuration warning counts on it.
+  EXPECT_EQ(info.LineCount, GetParam().expected.LineCount);
 }
 
 const std::string kNul(1, '\0');
@@ -66,33 +68,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReaderCase{"Fixture",
                    fixture::BbsConfiguration("Example Board", "Pat", "Doe", "c:\\t\\users.dat"),
-                   {"Example Board", "Pat", "Doe", "c:\\t\\users.dat"}},
+                   {"Example Board", "Pat", "Doe", "c:\\t\\users.dat", 150}},
         ReaderCase{"TrailingBlanksGoLeadingStay",
                    Lines(150, "\r\n",
                          {{1, "Example Board   "}, {2, "  Pat"}, {3, ""}, {20, "users.dat  "}}),
-                   {"Example Board", "  Pat", "", "users.dat  "}},
+                   {"Example Board", "  Pat", "", "users.dat  ", 150}},
         ReaderCase{"TabsAreNotBlanks",
                    Lines(20, "\r\n", {{1, "Board\t "}, {2, "Pat\t"}, {3, " \tDoe"}}),
-                   {"Board\t", "Pat\t", " \tDoe", "line 20"}},
+                   {"Board\t", "Pat\t", " \tDoe", "line 20", 20}},
         ReaderCase{
-            "LineFeedsAlone", Lines(25, "\n", {}), {"line 1", "line 2", "line 3", "line 20"}},
-        ReaderCase{
-            "BareCarriageReturns", Lines(25, "\r", {}), {"line 1", "line 2", "line 3", "line 20"}},
+            "LineFeedsAlone", Lines(25, "\n", {}), {"line 1", "line 2", "line 3", "line 20", 25}},
+        ReaderCase{"BareCarriageReturns",
+                   Lines(25, "\r", {}),
+                   {"line 1", "line 2", "line 3", "line 20", 25}},
         ReaderCase{"MixedLineEnds",
                    "one\r\ntwo\nthree\r\r\n" + Lines(17, "\n", {{16, "twenty"}}),
-                   {"one", "two", "three", "twenty"}},
-        ReaderCase{"EmptyLinesCount", "\r\n\n\r" + Lines(17, "\r\n", {}), {"", "", "", "line 17"}},
+                   {"one", "two", "three", "twenty", 21}},
+        ReaderCase{
+            "EmptyLinesCount", "\r\n\n\r" + Lines(17, "\r\n", {}), {"", "", "", "line 17", 20}},
         ReaderCase{"NulBytesAreOrdinary",
                    Lines(20, "\r\n", {{1, "A" + kNul + "B" + kNul}, {20, kNul + "path" + kNul}}),
-                   {"A" + kNul + "B" + kNul, "line 2", "line 3", kNul + "path" + kNul}},
-        ReaderCase{"ShortFileLeavesTheRestEmpty", "Board  \r\nPat", {"Board", "Pat", "", ""}},
+                   {"A" + kNul + "B" + kNul, "line 2", "line 3", kNul + "path" + kNul, 20}},
+        ReaderCase{"ShortFileLeavesTheRestEmpty", "Board  \r\nPat", {"Board", "Pat", "", "", 2}},
         ReaderCase{"LastLineWithoutEnd",
                    Lines(19, "\r\n", {}) + "users.dat  ",
-                   {"line 1", "line 2", "line 3", "users.dat  "}},
-        ReaderCase{"EmptyFile", "", {"", "", "", ""}},
+                   {"line 1", "line 2", "line 3", "users.dat  ", 20}},
+        ReaderCase{"EmptyFile", "", {"", "", "", "", 0}},
         ReaderCase{"LinesPast150AreNotRead",
                    Lines(200, "\r\n", {}),
-                   {"line 1", "line 2", "line 3", "line 20"}}),
+                   {"line 1", "line 2", "line 3", "line 20", 150}}),
     [](const auto& info) { return info.param.name; });
 
 // The reader takes the file in blocks of 64 KiB; a CR LF split between two blocks ends one line.

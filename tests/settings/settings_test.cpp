@@ -315,6 +315,35 @@ TEST_F(SettingsTest, SaveKeepsTheEncodingLineEndsAndSectionsOfTheFile) {
   }
 }
 
+// A damaged or NUL-padded BBS configuration gives names holding a NUL: a save writes each up to
+// it, as the Windows function takes its text, so that the file still reads as settings.
+TEST_F(SettingsTest, ANulEndsARecordedName) {
+  const std::string nul(1, '\0');
+  const Settings settings;
+  for (int save = 0; save < 2; ++save) {
+    ASSERT_TRUE(SaveSettings(path_, settings, {"Pat" + nul + "x", nul, "My" + nul + "BBS"}).ok());
+  }
+  EXPECT_EQ(ValueInFile("SysopFirst"), "Pat");
+  EXPECT_EQ(ValueInFile("SysopLast"), "");
+  EXPECT_EQ(ValueInFile("BBSName"), "My");
+  Loaded();
+}
+
+// "copy con" and DOS editors end a file with ^Z, past which DOS tools read nothing.
+TEST_F(SettingsTest, SavePutsNewLinesBeforeTheEndOfFileMark) {
+  for (const char* file :
+       {"[UserInfo]\r\nFirstRun= 0\r\n\x1a", "[UserInfo]\r\nFirstRun= 0\x1a\x1a"}) {
+    test::WriteFile(path_, file);
+    ASSERT_TRUE(SaveSettings(path_, Settings(), {"Ann", "Lee", "Board"}).ok());
+    const std::string saved = dir_.Read(kSettingsFileName);
+    const std::string marks = std::string(file).substr(std::string(file).find('\x1a'));
+    EXPECT_TRUE(saved.ends_with("BulletinScreen=c:\\tarquel\\blt\\bday\r\n" + marks))
+        << Visible(saved);
+    EXPECT_EQ(saved.find('\x1a'), saved.size() - marks.size()) << Visible(saved);
+    EXPECT_EQ(Loaded().FirstRun, -1);
+  }
+}
+
 TEST_F(SettingsTest, SaveReplacesAnEmptyFile) {
   test::WriteFile(path_, "");
   ASSERT_TRUE(SaveSettings(path_, Settings{}, {}).ok());

@@ -1,0 +1,229 @@
+// The command line end to end: the real program, installed in a temporary directory, asked for
+// its usage and version, given arguments it does not know, pointed at another settings file,
+// mapping a drive, and previewing the screens.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "demo/bbs_fixture.h"
+#include "tests/support/installed_bbs.h"
+#include "tests/support/june_1996_week.h"
+
+namespace velomire {
+namespace {
+
+namespace fs = std::filesystem;
+using test::InstalledBbs;
+using test::RunOptions;
+using test::RunResult;
+
+constexpr int kBadArguments = 5;
+
+// The settings and screens as they were, for the runs that must touch no file.
+struct Files {
+  std::string settings;
+  std::vector<std::string> screens;
+  bool operator==(const Files&) const = default;
+};
+
+Files Snapshot(const InstalledBbs& bbs) {
+  return {bbs.dir().Read("bin/velomir.INI"), bbs.ReadScreens()};
+}
+
+class Switches : public ::testing::Test {
+ protected:
+  RunResult Run(const std::vector<std::string>& arguments, RunOptions options = {}) {
+    options.environment.push_back("HOME=" + bbs_.dir().At("home"));
+    return test::Run(bbs_.program(), arguments, options);
+  }
+
+  InstalledBbs bbs_;
+};
+
+TEST_F(Switches, HelpPrintsTheUsageTheSettingsFileAndTheExitStatuses) {
+  for (const char* help : {"--help", "-h", "/?"}) {
+    const Files before = Snapshot(bbs_);
+    const RunResult result = Run({help});
+    EXPECT_EQ(result.exit_code, 0) << help;
+    EXPECT_EQ(result.err, "") << help;
+    for (const std::string& part :
+         {std::string("Usage: velomire"), std::string("--settings FILE"),
+          std::string("--map X=DIR"), std::string("--preview"), std::string("/W"),
+          "Settings file: " + bbs_.dir().At("bin/velomir.INI") + "\n  (beside the program)",
+          std::string("5 a bad command line"), std::string("README")}) {
+      EXPECT_NE(result.out.find(part), std::string::npos) << help << " lacks " << part;
+    }
+    EXPECT_EQ(Snapshot(bbs_), before) << help;
+  }
+}
+
+TEST_F(Switches, VersionPrintsTheVersion) {
+  const RunResult result = Run({"--version"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "velomire 0.1\n");
+  EXPECT_EQ(result.err, "");
+}
+
+// Each refused command line gives exit status 5 and one line naming the fault, and touches no
+// file. Text around "/W" is still ignored, as scheduled tasks written for it may hold some.
+TEST_F(Switches, ABadCommandLineGivesOneLineAndItsOwnStatus) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* said;
+  } cases[] = {
+      {{"--bogus"}, "unknown argument \"--bogus\""},
+      {{"hello"}, "unknown argument \"hello\""},
+      {{"--settings"}, "--settings needs the settings file's path"},
+      {{"--map", "C"}, "--map needs a drive letter and a folder"},
+      {{"--map", "CD=/x"}, "--map needs a drive letter and a folder"},
+      {{"--map"}, "--map needs a drive letter and a folder"},
+      {{"--preview", "/W"}, "--map, --preview and /W each run on their own"},
+      {{"--map", "C=/x", "--preview"}, "--map, --preview and /W each run on their own"},
+  };
+  const Files before = Snapshot(bbs_);
+  for (const auto& c : cases) {
+    const RunResult result = Run(c.arguments);
+    EXPECT_EQ(result.exit_code, kBadArguments) << c.arguments[0];
+    EXPECT_EQ(result.out, "") << c.arguments[0];
+    EXPECT_TRUE(result.err.starts_with(std::string("velomire: ") + c.said)) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+  }
+  EXPECT_EQ(Snapshot(bbs_), before);
+}
+
+// A second board's settings elsewhere, named with --settings for the unattended run and the
+// preview. Its folder's name starts with "w": "/w" inside a switch's value is no "/W".
+TEST_F(Switches, SettingsNamesTheFileForEveryRun) {
+  const test::TempDir& dir = bbs_.dir();
+  dir.Write("screens2/.keep", "");
+  std::string second = bbs_.StandardSettings();
+  second.replace(second.find("screens/hello1"), 14, "screens2/hello1");
+  second.replace(second.find("screens/bday"), 12, "screens2/bday");
+  dir.Write("wboard/velomir.INI", second);
+  dir.Write("bbs/users.dat", test::June1996WeekUsers());
+
+  RunOptions options;
+  options.date = "1996-06-10";
+  options.working_directory = dir.path();
+  const Files before = Snapshot(bbs_);
+  const RunResult preview = Run({"--settings", "wboard/velomir.INI", "--preview"}, options);
+  ASSERT_EQ(preview.exit_code, 0) << preview.err;
+  EXPECT_EQ(dir.List("screens2"), std::vector<std::string>{".keep"});
+
+  const RunResult written = Run({"--settings=" + dir.At("wboard/velomir.INI"), "/W"}, options);
+  ASSERT_EQ(written.exit_code, 0) << written.err;
+  EXPECT_EQ(dir.Read("screens2/hello1c"), test::kJune1996WeekColour);
+  EXPECT_EQ(Snapshot(bbs_), before);
+
+  const RunResult help = Run({"--settings", "wboard/velomir.INI", "--help"}, options);
+  EXPECT_NE(help.out.find("Settings file: " + dir.At("wboard/velomir.INI") +
+                          "\n  (named with --settings)"),
+            std::string::npos)
+      << help.out;
+}
+
+// A program in a folder its account cannot write (a system install) keeps its settings in
+// $XDG_CONFIG_HOME/velomire, whose folder --map makes.
+TEST_F(Switches, WithoutAWritableProgramFolderTheSettingsLiveInTheConfigurationFolder) {
+  const test::TempDir& dir = bbs_.dir();
+  fs::remove(dir.At("bin/velomir.INI"));
+  fs::create_directories(dir.At("xdg"));
+  for (const char* folder : {"", "bin"}) chmod(dir.At(folder).c_str(), 0755);
+  chmod(dir.At("xdg").c_str(), 0777);
+  const std::string settings = dir.At("xdg/velomire/velomir.INI");
+  const auto as_nobody = [&](const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                        bbs_.program()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    RunOptions options;
+    options.environment = {"XDG_CONFIG_HOME=" + dir.At("xdg"), "HOME=/nonexistent"};
+    return test::Run("/usr/bin/setpriv", command, options);
+  };
+  if (test::Run("/usr/bin/setpriv",
+                {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "/bin/true"})
+          .exit_code != 0) {
+    GTEST_SKIP() << "cannot run as nobody here";
+  }
+  const RunResult help = as_nobody({"--help"});
+  EXPECT_NE(help.out.find("Settings file: " + settings + "\n  (the program's folder " +
+                          dir.At("bin") + " holds none and is not writable)"),
+            std::string::npos)
+      << help.out;
+  EXPECT_FALSE(fs::exists(dir.At("xdg/velomire"))) << "--help made the folder";
+
+  const RunResult mapped = as_nobody({"--map", "C=/srv/dos/drive_c"});
+  EXPECT_EQ(mapped.exit_code, 0) << mapped.err;
+  EXPECT_EQ(test::ReadFile(settings), "[Drives]\r\nC=/srv/dos/drive_c\r\n");
+}
+
+// --map adds or replaces the key and keeps every other line byte for byte, a DOS end-of-file
+// mark last; "~" is the home folder and a relative folder is the settings file's, wherever the
+// run starts (cron starts in the home folder).
+TEST_F(Switches, MapSetsTheDriveAndTheRunsFindTheBbsThroughIt) {
+  const test::TempDir& dir = bbs_.dir();
+  dir.Write("home/dos/TARQUEL/TARQUEL.DAT",
+            fixture::BbsConfiguration("Example Board", "Pat", "Doe", "C:\\TARQUEL\\USERS.DAT"));
+  dir.Write("home/dos/TARQUEL/USERS.DAT", test::June1996WeekUsers());
+  dir.Write("bin/screens/.keep", "");
+  const std::string kept =
+      "; the board's settings\r\n[UserInfo]\r\nFirstRun= 0\r\nDatFile=C:\\TARQUEL\\TARQUEL.DAT\r\n"
+      "[Drives]\r\nc = /old/place\r\nE=/e\r\n\r\n[Files Setup]\r\nHello=-1\r\n"
+      "HelloScreen=D:\\hello1\r\nBulletin= 0\r\n";
+  dir.Write("bin/velomir.INI", kept + "\x1a");
+
+  RunOptions elsewhere;
+  elsewhere.working_directory = dir.At("home");
+  elsewhere.date = "1996-06-10";
+  const RunResult mapped = Run({"--map", "C=~/dos", "--map", "d=screens"}, elsewhere);
+  ASSERT_EQ(mapped.exit_code, 0) << mapped.err;
+  EXPECT_EQ(mapped.err, "");
+  std::string expected = kept;
+  expected.replace(expected.find("c = /old/place"), 14, "C=~/dos");
+  expected.replace(expected.find("E=/e\r\n"), 6, "E=/e\r\nD=screens\r\n");
+  EXPECT_EQ(test::Visible(dir.Read("bin/velomir.INI")), test::Visible(expected + "\x1a"));
+
+  const RunResult written = Run({"/W"}, elsewhere);
+  ASSERT_EQ(written.exit_code, 0) << written.err;
+  EXPECT_EQ(dir.Read("bin/screens/hello1c"), test::kJune1996WeekColour);
+}
+
+TEST_F(Switches, MapWarnsOfAFolderThatDoesNotExist) {
+  const RunResult result = Run({"--map", "C=gone"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "velomire: warning: C: is " + bbs_.dir().At("bin/gone") +
+                            ", which is not a folder that exists\n");
+}
+
+// The preview shows each enabled screen as a caller's terminal does, with the colour reset the
+// files do not end in, and writes no file.
+TEST_F(Switches, PreviewPrintsTheEnabledScreensAndWritesNothing) {
+  bbs_.WriteUsers(test::June1996WeekUsers());
+  bbs_.WriteOldScreens();
+  RunOptions options;
+  options.date = "1996-06-10";
+  const std::string reset = "\x1b[0m";
+  for (const auto& [hello, shown] :
+       {std::pair{"-1", test::kJune1996WeekColour + reset + test::kJune1996WeekColour + reset},
+        std::pair{"0", test::kJune1996WeekColour + reset}}) {
+    std::string settings = bbs_.StandardSettings();
+    settings.replace(settings.find("Hello=-1"), 8, std::string("Hello=") + hello);
+    bbs_.WriteSettings(settings);
+    const Files before = Snapshot(bbs_);
+    const RunResult result = Run({"--preview"}, options);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(test::Visible(result.out), test::Visible(shown)) << "Hello=" << hello;
+    EXPECT_EQ(Snapshot(bbs_), before);
+  }
+  fs::remove(bbs_.ConfigurationPath());
+  const RunResult failed = Run({"--preview"}, options);
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_NE(failed.err.find(bbs_.ConfigurationPath() + ": No such file or directory"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace velomire
