@@ -1,6 +1,9 @@
 #include "app/setup_rules.h"
 
+#include <algorithm>
+
 #include "app/generation.h"
+#include "app/run_messages.h"
 #include "platform/input_file.h"
 
 namespace velomire {
@@ -61,7 +64,9 @@ bool SetupWindowRules::CheckDatFile() {
     settings.FirstRun = 0;
     return true;
   }
-  Tell(settings.DatFile + " not found! Please try again");
+  // Elsewhere than on Windows the usual reason is a DOS drive without a folder: one line says so.
+  const std::string reason = DriveMapReason(state_, settings.DatFile);
+  Tell(settings.DatFile + " not found! Please try again" + (reason.empty() ? "" : "\r" + reason));
   return false;
 }
 
@@ -100,10 +105,12 @@ void SetupWindowRules::OnTest() {
   SaveSettingsOrTell();
   GeneratedScreens generated;
   if (Status written = GenerateScreens(state_, generated); !written.ok()) {
-    Tell("The screens could not be written: " + written.ToString(), MessageKind::kWarning);
+    Tell("The screens could not be written: " + FailureLine(state_, written),
+         MessageKind::kWarning);
     return;
   }
   host_.ShowMessage({TestReport(state_.settings, generated), "Done!", MessageKind::kPlain});
+  ShowNewWarnings();
 }
 
 void SetupWindowRules::OnFileExit() {
@@ -155,6 +162,19 @@ bool SetupWindowRules::SaveSettingsOrTell() {
     Tell("The settings could not be saved: " + saved.ToString(), MessageKind::kWarning);
   }
   return saved.ok();
+}
+
+void SetupWindowRules::ShowNewWarnings() {
+  // The settings file as just saved: the window's own values no longer draw a warning.
+  Settings saved;
+  if (!LoadSettings(state_.SettingsPath, saved, &state_.settings_notes).ok()) return;
+  std::string text;
+  for (const std::string& warning : RunWarnings(state_)) {
+    if (std::find(warned_.begin(), warned_.end(), warning) != warned_.end()) continue;
+    warned_.push_back(warning);
+    text += (text.empty() ? "" : "\r") + warning;
+  }
+  if (!text.empty()) Tell(text, MessageKind::kWarning);
 }
 
 void SetupWindowRules::EndProgram() {

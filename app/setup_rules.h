@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/program_state.h"
 #include "app/window_host.h"
@@ -70,6 +71,8 @@ class SetupWindowRules {
   void CopyFields();
   // SaveProgramSettings; a failure is shown. Returns whether the settings were saved.
   bool SaveSettingsOrTell();
+  // The warnings of a run (RunWarnings) not shown before, in one message.
+  void ShowNewWarnings();
   void EndProgram();
   void Tell(const std::string& text, MessageKind kind = MessageKind::kPlain);
 
@@ -78,6 +81,8 @@ class SetupWindowRules {
   WindowHost& host_;
   // Set once the program is ending, so that the close that follows saves nothing again.
   bool ending_ = false;
+  // The warnings shown so far: each is shown once.
+  std::vector<std::string> warned_;
 };
 
 }  // namespace velomire

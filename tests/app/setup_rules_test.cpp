@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -316,6 +318,49 @@ TEST_F(SetupRulesTest, TestWithABadPathShowsTwoMessagesAndSavesNothing) {
   EXPECT_EQ(tree_.SettingsBytes(), before);
   EXPECT_EQ(ScreenFiles(), kNoScreens);
   EXPECT_TRUE(host_.exit_codes.empty());
+}
+
+#ifndef _WIN32
+// A DOS path through a drive the settings do not map: the first message adds why, with the
+// command that maps it. (On Windows the drives are the system's own.)
+TEST_F(SetupRulesTest, ACheckThatFailsThroughTheDriveMapSaysSo) {
+  const char* home = std::getenv("HOME");
+  const std::string saved_home = home == nullptr ? "" : home;
+  setenv("HOME", tree_.dir().At("home").c_str(), 1);
+  Open();
+  view_.Type(Field::kDatFile, "C:\\TARQUEL\\TARQUEL.DAT");
+
+  rules_->OnButton(Button::kTest);
+
+  EXPECT_EQ(host_.messages,
+            (std::vector<Message>{
+                Plain("C:\\TARQUEL\\TARQUEL.DAT not found! Please try again\rdrive C: is not "
+                      "mapped in the [Drives] section; map it with velomire --map C=<folder>"),
+                Plain("C:\\TARQUEL\\TARQUEL.DAT not found. Try again!")}));
+  setenv("HOME", saved_home.c_str(), 1);
+}
+#endif
+
+// What a run would pass in silence is shown after the report, once.
+TEST_F(SetupRulesTest, TestShowsEachWarningOnce) {
+  Open();
+  std::filesystem::remove(tree_.dir().At("bbs/users.dat"));
+  std::string settings = tree_.SettingsBytes();
+  settings.insert(settings.find("[Files Setup]\r\n") + 15, "HeloScreen=x\r\n");
+  tree_.dir().Write("velomir.INI", settings);
+
+  rules_->OnButton(Button::kTest);
+  rules_->OnButton(Button::kTest);
+
+  ASSERT_EQ(host_.messages.size(), 3u);
+  EXPECT_EQ(host_.messages[0].title, "Done!");
+  const Message& warned = host_.messages[1];
+  EXPECT_EQ(warned.kind, MessageKind::kWarning);
+  EXPECT_EQ(std::count(warned.text.begin(), warned.text.end(), '\r'), 1) << warned.text;
+  EXPECT_NE(warned.text.find("HeloScreen in [Files Setup]"), std::string::npos) << warned.text;
+  EXPECT_NE(warned.text.find("the user file " + tree_.dir().At("bbs/users.dat")), std::string::npos)
+      << warned.text;
+  EXPECT_EQ(host_.messages[2].title, "Done!");
 }
 
 TEST_F(SetupRulesTest, TestThatCannotWriteAScreenTellsWhyAndKeepsTheOldScreens) {
