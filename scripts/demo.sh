@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Runs the program's main job on a demo BBS: lays out the BBS (a DOS tree with drive C: mapped in
-# velomir.INI), runs "velomire /W" beside its settings file and prints the four screens.
+# velomir.INI), runs "velomire /W" beside its settings file and prints the four screens. The
+# program and its window library are copied into the demo folder, as a portable install has them.
+#
+# Usage: scripts/demo.sh [BUILD [DEMO_FOLDER]]   (defaults build/default and BUILD/demo-bbs)
 set -euo pipefail
 build=${1:-build/default}
-demo=$build/demo-bbs
+demo=${2:-$build/demo-bbs}
 
 rm -rf "$demo"
 "$build/demo/velomire_demo" "$demo"
 cp "$build/app/velomire" "$demo/velomire"
-[[ -f "$build/app/window/libvelomire_window.so" ]] && cp "$build/app/window/libvelomire_window.so" "$demo/"
+# The build puts the window library beside the program, where the program looks for it first.
+if [[ -f "$build/app/libvelomire_window.so" ]]; then
+  cp "$build/app/libvelomire_window.so" "$demo/"
+fi
 
 "$demo/velomire" /W
 
@@ -22,4 +28,4 @@ show "HELLO screen, plain (C:\\TARQUEL\\SCREEN\\HELLO1)" "$screens/SCREEN/HELLO1
 show "HELLO screen, colour (HELLO1c)" "$screens/SCREEN/HELLO1c"
 show "Bulletin, plain (C:\\TARQUEL\\BLT\\BDAY)" "$screens/BLT/BDAY"
 show "Bulletin, colour (BDAYc)" "$screens/BLT/BDAYc"
-printf '\nThe demo BBS is in %s; run %s/velomire there to open the setup window.\n' "$demo" "$demo"
+printf '\nThe demo BBS is in %s; (cd %s && ./velomire) opens the setup window on it.\n' "$demo" "$demo"
