@@ -133,6 +133,50 @@ compare "the HELLO screen switched off" 2025-06-10 \
   "sed -i 's/^Hello=-1/Hello= 0/' ../../velomir.INI" written
 compare "a missing bulletin directory" 2025-06-10 "rm -r BLT" failed
 
+# The command line of velomire.exe and the record each "/W" run leaves in C:\velomire.log, beside
+# its settings: what a scheduled task that failed has to show for it.
+check_switches_and_log() {
+  echo "== the command line and velomire.log"
+  lay_out 2025-06-10 ":"
+  cp "$windows_build/app/velomire.exe" "$drive_c/velomire.exe"
+  cp "$WINEPREFIX/velomir.INI" "$drive_c/velomir.INI"
+  local log=$drive_c/velomire.log out status
+  rm -f "$log"
+  out=$("${wine[@]}" 'C:\velomire.exe' --version 2>&1 | tr -d '\r')
+  [[ $out == "velomire 0.1" ]] || fail "--version printed '$out'"
+  out=$("${wine[@]}" 'C:\velomire.exe' --help 2>&1 | tr -d '\r')
+  grep -qF 'Settings file: C:\velomir.INI' <<<"$out" || fail "--help: $out"
+  status=0
+  "${wine[@]}" 'C:\velomire.exe' --bogus 2>"$work/bogus.err" || status=$?
+  [[ $status == 5 ]] || fail "an unknown argument gave exit status $status"
+  grep -q 'unknown argument "--bogus"' "$work/bogus.err" || fail "--bogus: $(cat "$work/bogus.err")"
+  # start /wait hands on the exit status; its line stays in the log whatever the console shows.
+  out=$("${wine[@]}" cmd /v:on /c 'start /wait C:\velomire.exe --bogus & echo status=!ERRORLEVEL!' |
+    tr -d '\r') || true
+  grep -qx 'status=5' <<<"$out" || fail "start /wait did not give the exit status: $out"
+  [[ ! -e $log ]] || fail "a run without /W wrote velomire.log"
+
+  at_date 2025-06-10 "${wine[@]}" 'C:\velomire.exe' /W 2>/dev/null || fail "/W failed"
+  grep -qE '^2025-06-10 12:00:[0-9]{2} wrote 4 screens, [0-9]+ birthdays'$'\r''$' "$log" ||
+    fail "the record of a run that wrote: $(cat -A "$log")"
+  rm -r "$bbs/BLT"
+  status=0
+  at_date 2025-06-10 "${wine[@]}" 'C:\velomire.exe' /W 2>/dev/null || status=$?
+  [[ $status == 1 ]] || fail "/W without its bulletin folder gave exit status $status"
+  [[ $(wc -l <"$log") == 2 ]] || fail "velomire.log does not hold two lines: $(cat -A "$log")"
+  tail -n 1 "$log" | grep -qF 'C:\TARQUEL\BLT\BDAY' || fail "the failed run's record: $(tail -n 1 "$log")"
+
+  # A full log drops its oldest lines: it stays within 64 KiB and ends with the newest record.
+  for ((i = 0; i < 2000; i++)); do printf 'old record %04d of forty bytes or so\r\n' "$i"; done >"$log"
+  at_date 2025-06-10 "${wine[@]}" 'C:\velomire.exe' /W 2>/dev/null || true
+  (($(stat -c %s "$log") <= 65536)) || fail "velomire.log grew to $(stat -c %s "$log") bytes"
+  grep -q 'old record 0000 ' "$log" && fail "the oldest record was kept"
+  grep -q 'old record 1999 ' "$log" || fail "the newest old record was dropped"
+  tail -n 1 "$log" | grep -qF 'C:\TARQUEL\BLT\BDAY' || fail "the new record is not last"
+  rm -f "$drive_c/velomire.exe" "$drive_c/velomir.INI" "$log"
+}
+check_switches_and_log
+
 # The setup window: a test program starts velomire.exe from C:\VELOWIN on the demo BBS and drives
 # its window; the Test button's screens must be the Linux build's of the same day.
 window_date=2025-06-10
