@@ -55,6 +55,7 @@ SettingsChoice ChooseSettingsFile(const std::string& named, bool make_folder) {
     const fs::path absolute = fs::absolute(named, error);
     choice.path = error ? named : absolute.lexically_normal().string();
     choice.reason = "named with --settings";
+    choice.named = true;
     return choice;
   }
   std::string directory;
@@ -82,7 +83,7 @@ SettingsChoice ChooseSettingsFile(const std::string& named, bool make_folder) {
 ProgramState StartUp(const SettingsChoice& choice) {
   ProgramState state;
   state.SettingsPath = choice.path;
-  state.settings_named = choice.reason == "named with --settings";
+  state.settings_named = choice.named;
   state.settings_status = choice.status;
   if (state.settings_status.ok()) {
     state.settings_status = LoadSettings(state.SettingsPath, state.settings, &state.settings_notes);

@@ -20,6 +20,7 @@ bool HasUnattendedSwitch(const std::string& command_line);
 struct SettingsChoice {
   std::string path;
   std::string reason;
+  bool named = false;  // given with --settings
   // Why no path could be chosen (the program's own folder cannot be named), or ok.
   Status status;
 };
