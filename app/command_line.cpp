@@ -35,6 +35,14 @@ bool IsSwitch(std::string_view argument, std::string_view name) {
                               argument[name.size()] == '=');
 }
 
+#ifdef _WIN32
+constexpr char kWhereToReadMore[] = "More: README.txt beside velomire.exe.\n";
+#else
+constexpr char kWhereToReadMore[] =
+    "More: man velomire, and README.md (in share/doc/velomire/ of an install, or the\n"
+    "source tree with docs/usage.md and docs/dos-paths.md).\n";
+#endif
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv) {
@@ -78,6 +86,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     line.action = Action::kVersion;
   } else if (!line.error.empty()) {
     // Kept as it is.
+#ifdef _WIN32
+  } else if (!line.mappings.empty()) {
+    // Windows paths go to the system as they are: there is no drive map to write.
+    line.error = "--map maps DOS drives on Linux; on Windows the drives are the system's own";
+#endif
   } else if (!unattended && !first_other.empty()) {
     line.error = "unknown argument \"" + first_other + "\" (velomire --help lists the switches)";
   } else if (int(unattended) + int(preview) + int(!line.mappings.empty()) > 1) {
@@ -99,9 +112,9 @@ std::string UsageText(const std::string& settings_path, const std::string& setti
          "  (no switch)       open the setup window\n"
          "  /W                write the screens unattended (cron, a scheduled task)\n"
          "  --preview         print the enabled screens in colour; no file is written\n"
-         "  --map X=DIR       map DOS drive X: to the folder DIR in the settings file\n"
-         "                    (~ is the home folder; a relative DIR is taken from the\n"
-         "                    settings file's folder)\n"
+         "  --map X=DIR       map DOS drive X: to the folder DIR (Linux): ~ is the home\n"
+         "                    folder, a relative DIR is taken from the settings file's\n"
+         "                    folder\n"
          "  --settings FILE   use FILE as the settings file\n"
          "  --version         print the version\n"
          "  -h, --help, /?    print this help\n"
@@ -113,8 +126,8 @@ std::string UsageText(const std::string& settings_path, const std::string& setti
          "Exit statuses: 0 success; 1 nothing written (every screen as it was);\n"
          "2 no setup window in this build; 3 the window library could not be loaded;\n"
          "4 no display for the window; 5 a bad command line.\n"
-         "\n"
-         "More in the README, and in docs/usage.md and docs/dos-paths.md.\n";
+         "\n" +
+         kWhereToReadMore;
 }
 
 }  // namespace velomire

@@ -50,7 +50,9 @@ TEST(CommandLine, ChoosesWhatToRun) {
       {{"--settings=/work/velomir.INI", "/w"}, Action::kUnattended, "/work/velomir.INI"},
       {{"x", "/W", "y"}, Action::kUnattended, ""},
       {{"--preview", "--settings", "b.INI"}, Action::kPreview, "b.INI"},
+#ifndef _WIN32
       {{"--map", "c=/work/dos"}, Action::kMap, ""},
+#endif
       {{"--version", "/W"}, Action::kVersion, ""},
       {{"--bogus", "--help"}, Action::kHelp, ""},
       {{"/W", "/?"}, Action::kHelp, ""},
@@ -62,6 +64,9 @@ TEST(CommandLine, ChoosesWhatToRun) {
     EXPECT_EQ(line.action, c.action) << shown;
     EXPECT_EQ(line.settings_file, c.settings_file) << shown;
   }
+#ifdef _WIN32
+  EXPECT_NE(Parsed({"--map", "c=d:\\dos"}).error, "");
+#endif
   const CommandLine mapped = Parsed({"--map", "d=~/dos c", "--map=C=/srv"});
   ASSERT_EQ(mapped.mappings.size(), 2u);
   EXPECT_EQ(mapped.mappings[0].drive, 'D');
