@@ -2,9 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/exit_status.h"
 #include "app/window/window_entry.h"
@@ -24,6 +27,27 @@ bool HasDisplay() {
   return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
 }
 
+// Beside the program first (the build tree, a portable install), then the program's own library
+// directory of an install that follows the file system hierarchy (bin/../lib/velomire). Only
+// full paths: a library named alone would be looked for on the system's search path too.
+std::array<std::string, 2> WindowLibraryPlaces(const std::string& program_directory) {
+  const std::filesystem::path directory(program_directory);
+  return {(directory / VELOMIRE_WINDOW_LIBRARY).string(),
+          (directory / VELOMIRE_INSTALLED_WINDOW_DIRECTORY / VELOMIRE_WINDOW_LIBRARY)
+              .lexically_normal()
+              .string()};
+}
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+int CannotLoad(const std::string& why) {
+  std::fprintf(stderr, "velomire: cannot load the setup window: %s\n", why.c_str());
+  return kExitWindowNotLoaded;
+}
+
 }  // namespace
 
 int RunSetupWindow(ProgramState& state, int argc, char** argv) {
@@ -32,22 +56,29 @@ int RunSetupWindow(ProgramState& state, int argc, char** argv) {
     return kExitNoDisplay;
   }
   std::string directory;
-  // A directory that cannot be named fails here and the library is searched for by name below.
-  static_cast<void>(ExecutableDirectory(directory));
-  const std::string beside = JoinPath(directory, VELOMIRE_WINDOW_LIBRARY);
-  // A loaded library stays open: Qt runs code from it until the process ends.
-  void* library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
-  std::string why = library == nullptr ? dlerror() : "";
-  if (library == nullptr) library = dlopen(VELOMIRE_WINDOW_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    std::fprintf(stderr, "velomire: cannot load the setup window: %s\n", why.c_str());
+  const Status found = ExecutableDirectory(directory);
+  if (!found.ok()) return CannotLoad(found.ToString());
+  const auto places = WindowLibraryPlaces(directory);
+  const std::string* place = Exists(places[0]) ? &places[0] : &places[1];
+  if (!Exists(*place)) {
+    std::fprintf(stderr,
+                 "velomire: the setup window is not installed (neither %s nor %s exists): "
+                 "install the package velomire-window, or write the screens with /W\n",
+                 places[0].c_str(), places[1].c_str());
     return kExitWindowNotLoaded;
+  }
+  // A loaded library stays open: Qt runs code from it until the process ends.
+  void* library = dlopen(place->c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The library is there, so what fails is what it needs: Qt, in an install made by hand.
+  if (library == nullptr) {
+    return CannotLoad(std::string(dlerror()) +
+                      " (the window needs Qt 6 Widgets: install the package libqt6widgets6)");
   }
   const auto entry = reinterpret_cast<SetupWindowEntry>(dlsym(library, kSetupWindowEntryName));
   if (entry == nullptr) {
-    std::fprintf(stderr, "velomire: cannot load the setup window: %s\n", dlerror());
+    const std::string why = dlerror();
     dlclose(library);
-    return kExitWindowNotLoaded;
+    return CannotLoad(why);
   }
   // cppcheck-suppress resourceLeak
   return entry(&state, argc, argv);
