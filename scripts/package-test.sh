@@ -11,7 +11,14 @@ arch=$(dpkg --print-architecture)
 program_deb=$(echo "$build"/velomire_*_"$arch".deb)
 window_deb=$(echo "$build"/velomire-window_*_"$arch".deb)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A failed check leaves no package installed behind it.
+clean_up() {
+  if dpkg-query -W velomire velomire-window >/dev/null 2>&1; then
+    DEBIAN_FRONTEND=noninteractive apt-get -y -q remove --purge velomire velomire-window >/dev/null
+  fi
+  rm -rf "$work" /usr/bin/velomir.INI
+}
+trap clean_up EXIT
 
 fail() {
   echo "package-test: $*" >&2
@@ -54,7 +61,8 @@ else
   rm /usr/bin/velomir.INI
   [[ $status -eq 0 ]] || fail "velomire /W exited with $status"
 fi
-grep -q "USER" "$bbs/drive_c/TARQUEL/SCREEN/HELLO1" || fail "no HELLO screen written"
+grep -q "Birthdays coming up this week!" "$bbs/drive_c/TARQUEL/SCREEN/HELLO1" ||
+  fail "no HELLO screen written"
 
 step "without velomire-window the program names it"
 status=0
@@ -64,8 +72,8 @@ echo "$err"
 
 step "the manual page"
 mandoc -T lint -W warning /usr/share/man/man1/velomire.1.gz
-mandoc -T utf8 /usr/share/man/man1/velomire.1.gz | grep -q "write the birthday screens" ||
-  fail "the manual page does not show"
+page=$(mandoc -T utf8 /usr/share/man/man1/velomire.1.gz)
+[[ "$page" == *"write the birthday screens"* ]] || fail "the manual page does not show"
 
 step "the systemd units"
 cp /usr/share/doc/velomire/velomire.service /usr/share/doc/velomire/velomire.timer "$work/"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# What the Windows zip holds (after `make windows-package`): the program, README.txt, the licence
+# and the sample settings file at its top, the text files with CR LF line ends, and the program's
+# version resource with its version and copyright line.
+# Usage: scripts/windows-package-test.sh BUILD_DIR
+set -euo pipefail
+build=${1:-build/windows}
+zip=$(echo "$build"/velomire-*-windows.zip)
+version=${zip##*/velomire-}
+version=${version%-windows.zip}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "windows-package-test: $*" >&2
+  exit 1
+}
+
+unzip -q "$zip" -d "$work"
+listed=$(cd "$work" && find . -type f | sort | tr '\n' ' ')
+[[ "$listed" == "./LICENSE.txt ./README.txt ./velomir-sample.INI ./velomire.exe " ]] ||
+  fail "$zip holds: $listed"
+for text in README.txt LICENSE.txt velomir-sample.INI; do
+  lines=$(wc -l <"$work/$text")
+  crlf=$(grep -c $'\r$' "$work/$text")
+  [[ $lines -gt 0 && $lines -eq $crlf ]] || fail "$text: $crlf of $lines lines end in CR LF"
+done
+# The version resource's texts are UTF-16.
+resource=$(strings -el "$work/velomire.exe")
+copyright=$(grep -m1 "^Copyright " "$(dirname "$0")/../LICENSE")
+for expected in "$version" "$copyright"; do
+  grep -qxF "$expected" <<<"$resource" || fail "velomire.exe has no \"$expected\" in its resources"
+done
+echo "windows-package-test: $zip holds $listed"
