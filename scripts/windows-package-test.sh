@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the Windows zip holds (after `make windows-package`): the program, README.txt, the licence
 # and the sample settings file at its top, the text files with CR LF line ends, and the program's
-# version resource with its version and copyright line.
+# version resource with the version and the copyright line of LICENSE.
 # Usage: scripts/windows-package-test.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build/windows}
@@ -25,10 +25,14 @@ for text in README.txt LICENSE.txt velomir-sample.INI; do
   crlf=$(grep -c $'\r$' "$work/$text")
   [[ $lines -gt 0 && $lines -eq $crlf ]] || fail "$text: $crlf of $lines lines end in CR LF"
 done
-# The version resource's texts are UTF-16.
-resource=$(strings -el "$work/velomire.exe")
+
+# The version resource's texts are UTF-16, each value right after its key.
+resource=$(strings -el -n 3 "$work/velomire.exe")
 copyright=$(grep -m1 "^Copyright " "$(dirname "$0")/../LICENSE")
-for expected in "$version" "$copyright"; do
-  grep -qxF "$expected" <<<"$resource" || fail "velomire.exe has no \"$expected\" in its resources"
+for pair in "FileVersion=$version" "ProductVersion=$version" "LegalCopyright=$copyright"; do
+  key=${pair%%=*}
+  expected=${pair#*=}
+  value=$(grep -xF -A1 "$key" <<<"$resource" | sed -n 2p)
+  [[ "$value" == "$expected" ]] || fail "velomire.exe: $key is \"$value\", not \"$expected\""
 done
 echo "windows-package-test: $zip holds $listed"
