@@ -135,7 +135,8 @@ TEST(ProgramTest, AnInstalledCopyRunsFromItsPrefix) {
         "share/icons/hicolor/32x32/apps/velomire.png", "share/doc/velomire/velomire.service"}) {
     EXPECT_TRUE(tree.dir().Exists(std::string("prefix/") + file)) << file;
   }
-  EXPECT_NE(tree.dir().Read("prefix/share/applications/velomire.desktop")
+  EXPECT_NE(tree.dir()
+                .Read("prefix/share/applications/velomire.desktop")
                 .find("Exec=\"" + prefix + "/bin/velomire\""),
             std::string::npos);
   std::filesystem::rename(tree.settings_path(), prefix + "/bin/velomir.INI");
