@@ -76,6 +76,24 @@ TEST(ProgramTest, WithoutItsWindowLibraryTheProgramSaysWhatToInstallInOneLine) {
   EXPECT_FALSE(dir.Exists("bin/velomir.INI"));
 }
 
+// The window library is there but what it needs is not, as where it was copied without Qt.
+TEST(ProgramTest, AWindowLibraryThatCannotLoadNamesWhatItNeeds) {
+  TempDir dir;
+  const std::string program = test::InstallProgram(dir);
+  std::filesystem::copy_file(VELOMIRE_WINDOW_NEEDING_A_LIBRARY_FILE,
+                             dir.At("libvelomire_window.so"));
+
+  const test::RunResult run = test::Run(program, {});
+
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(
+      run.err.rfind("velomire: cannot load the setup window: libvelomire_needed_library.so: ", 0),
+      0u)
+      << run.err;
+  EXPECT_NE(run.err.find("install the package libqt6widgets6"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
 TEST(ProgramTest, TheWindowLibraryIsLoadedFromBesideTheProgram) {
   TempDir dir;
   const std::string program = test::InstallProgram(dir);
