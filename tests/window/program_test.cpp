@@ -94,6 +94,37 @@ TEST(ProgramTest, AWindowLibraryThatCannotLoadNamesWhatItNeeds) {
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
 }
 
+// A window library that another account can change is not run: a program copied into a directory
+// that every account may write to (as /tmp) would otherwise run what another put there.
+TEST(ProgramTest, AWindowLibraryOtherAccountsCanChangeIsNotLoaded) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    const char* library;
+    const char* changeable;  // made writable by all; none: the prefix itself
+  };
+  const Case cases[] = {
+      {"a prefix every account may write to", "lib/velomire/libvelomire_window.so", nullptr},
+      {"a library every account may write to", "bin/libvelomire_window.so",
+       "bin/libvelomire_window.so"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string program = test::InstallProgram(dir, "bin/velomire");
+    fs::create_directories(fs::path(dir.At(c.library)).parent_path());
+    fs::copy_file(VELOMIRE_WINDOW_LIBRARY_FILE, dir.At(c.library));
+    const fs::path changeable = c.changeable == nullptr ? dir.path() : dir.At(c.changeable);
+    fs::permissions(changeable, fs::perms::others_write, fs::perm_options::add);
+
+    const test::RunResult run = test::Run(program, {}, WithNoSuchQtPlatform());
+
+    EXPECT_EQ(run.exit_code, 3);
+    EXPECT_EQ(run.err, "velomire: cannot load the setup window: " + dir.At(c.library) +
+                           ": another account can change " + changeable.string() + "\n");
+  }
+}
+
 TEST(ProgramTest, TheWindowLibraryIsLoadedFromBesideTheProgram) {
   TempDir dir;
   const std::string program = test::InstallProgram(dir);
