@@ -8,7 +8,7 @@ demo=$build/demo-bbs
 rm -rf "$demo"
 "$build/demo/velomire_demo" "$demo"
 cp "$build/app/velomire" "$demo/velomire"
-[[ -f "$build/app/window/libvelomire_window.so" ]] && cp "$build/app/window/libvelomire_window.so" "$demo/"
+[[ -f "$build/app/libvelomire_window.so" ]] && cp "$build/app/libvelomire_window.so" "$demo/"
 
 "$demo/velomire" /W
 
