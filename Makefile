@@ -4,7 +4,7 @@ PRESET ?= default
 BUILD := build/$(PRESET)
 
 .PHONY: all setup build demo test bench clean setup-reliability asan-test fuzz lint format-check
-.PHONY: setup-windows windows windows-test server
+.PHONY: setup-windows windows windows-test server package package-test windows-package
 
 all: build
 
@@ -64,6 +64,26 @@ windows: setup-windows
 
 windows-test: windows build
 	./scripts/windows-test.sh build/windows $(BUILD)
+
+# The Debian packages velomire (the program, without Qt) and velomire-window (the setup window),
+# as $(BUILD)/velomire_0.1-1_amd64.deb and velomire-window_0.1-1_amd64.deb. package-test installs
+# them on this machine with apt, runs them, purges them and checks that nothing is left (root).
+PACKAGE_PACKAGES := dpkg-dev file
+PACKAGE_TEST_PACKAGES := lintian mandoc systemd
+
+package: build
+	./scripts/setup.sh $(PACKAGE_PACKAGES)
+	cd $(BUILD) && cpack
+
+package-test: package
+	./scripts/setup.sh $(PACKAGE_TEST_PACKAGES)
+	./scripts/package-test.sh $(BUILD)
+
+# The portable folder for Windows sysops as build/windows/velomire-0.1-windows.zip, and a check
+# of what it holds.
+windows-package: windows
+	cd build/windows && cpack
+	./scripts/windows-package-test.sh build/windows
 
 clean:
 	rm -rf build

@@ -12,10 +12,11 @@
 #include "platform/status.h"
 #include "screens/bbs_info.h"
 #include "settings/settings.h"
+#include "velomire_version.h"
 
 namespace velomire {
 
-inline constexpr char kProgramVersion[] = "0.1";
+inline constexpr char kProgramVersion[] = VELOMIRE_VERSION;
 inline constexpr std::int16_t kLookaheadDays = 7;
 
 struct ProgramState {

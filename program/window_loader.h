@@ -6,9 +6,9 @@
 
 namespace velomire {
 
-// Loads the window library (beside the executable first) and runs the window. When there is no
-// display to show it on, or the library cannot be loaded, prints one line saying why and returns
-// a non-zero status.
+// Loads the window library (beside the executable, else in ../lib/velomire) and runs the
+// window. When there is no display to show it on, or the library cannot be loaded, prints one
+// line saying why (and what to install) and returns a non-zero status.
 int RunSetupWindow(ProgramState& state, int argc, char** argv);
 
 }  // namespace velomire

@@ -298,13 +298,13 @@ TEST_F(UnattendedRun, TheReplacedScreensKeepTheirOwnerAndMode) {
   EXPECT_EQ(test::ReadFile(HelloPath()), test::kJune1996WeekPlain);
 }
 
-// The executable in the build tree looks for libraries only in its own directory.
-TEST(UnattendedProgram, RunPathIsTheProgramsOwnDirectory) {
+// The program finds its window library by full path, so it needs no run path; an empty entry in
+// one would be read as the current directory.
+TEST(UnattendedProgram, HasNoRunPath) {
   const test::RunResult result = test::Run("/usr/bin/readelf", {"-d", VELOMIRE_EXECUTABLE});
   if (result.exit_code != 0) GTEST_SKIP() << "no readelf";
-  const size_t at = result.out.find("Library runpath: [");
-  ASSERT_NE(at, std::string::npos) << result.out;
-  EXPECT_EQ(result.out.substr(at, result.out.find('\n', at) - at), "Library runpath: [$ORIGIN]");
+  EXPECT_NE(result.out.find("(NEEDED)"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("path:"), std::string::npos) << result.out;
 }
 
 TEST_F(UnattendedRun, AFullDiskReplacesNothing) {

@@ -64,7 +64,7 @@ inline constexpr int kNotAsNobody = -2;
 // owner may do; kNotAsNobody where the child cannot become that user.
 int AsNobody(const std::function<int()>& body, long file_size_limit = -1);
 
-// The exit status of "/W" when it replaced nothing (the README's table).
+// The exit status of "/W" when it replaced nothing (the README's list of exit statuses).
 inline constexpr int kFailedRunStatus = 1;
 
 // A run that replaced nothing, as the sysop sees it: exit status 1 and one line on standard

@@ -1,5 +1,6 @@
 // The real program and its window library: "/W" never maps Qt, the window library is found
-// beside the program, and a program without it or without a display says why in one line.
+// beside the program or where an install puts it, and a program without it or without a display
+// says why in one line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,17 +59,70 @@ TEST(ProgramTest, UnattendedRunMapsNoQtLibrary) {
   EXPECT_EQ(run.err.find("velomire_window"), std::string::npos) << run.err;
 }
 
-TEST(ProgramTest, WithoutItsWindowLibraryTheProgramSaysWhyInOneLine) {
+TEST(ProgramTest, WithoutItsWindowLibraryTheProgramSaysWhatToInstallInOneLine) {
   TempDir dir;
-  const std::string program = test::InstallProgram(dir);
+  const std::string program = test::InstallProgram(dir, "bin/velomire");
 
   const test::RunResult run = test::Run(program, {});
 
-  EXPECT_NE(run.exit_code, 0);
-  EXPECT_EQ(run.err.rfind("velomire: cannot load the setup window: ", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find(dir.At("libvelomire_window")), std::string::npos) << run.err;
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(run.err.rfind("velomire: the setup window is not installed (neither ", 0), 0u)
+      << run.err;
+  EXPECT_NE(run.err.find(dir.At("bin/libvelomire_window.so")), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(dir.At("lib/velomire/libvelomire_window.so")), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("install the package velomire-window"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-  EXPECT_FALSE(dir.Exists("velomir.INI"));
+  EXPECT_FALSE(dir.Exists("bin/velomir.INI"));
+}
+
+// The window library is there but what it needs is not, as where it was copied without Qt.
+TEST(ProgramTest, AWindowLibraryThatCannotLoadNamesWhatItNeeds) {
+  TempDir dir;
+  const std::string program = test::InstallProgram(dir);
+  std::filesystem::copy_file(VELOMIRE_WINDOW_NEEDING_A_LIBRARY_FILE,
+                             dir.At("libvelomire_window.so"));
+
+  const test::RunResult run = test::Run(program, {});
+
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(
+      run.err.rfind("velomire: cannot load the setup window: libvelomire_needed_library.so: ", 0),
+      0u)
+      << run.err;
+  EXPECT_NE(run.err.find("install the package libqt6widgets6"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+// A window library that another account can change is not run: a program copied into a directory
+// that every account may write to (as /tmp) would otherwise run what another put there.
+TEST(ProgramTest, AWindowLibraryOtherAccountsCanChangeIsNotLoaded) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    const char* library;
+    const char* changeable;  // made writable by all; none: the prefix itself
+  };
+  const Case cases[] = {
+      {"a prefix every account may write to", "lib/velomire/libvelomire_window.so", nullptr},
+      {"a library every account may write to", "bin/libvelomire_window.so",
+       "bin/libvelomire_window.so"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string program = test::InstallProgram(dir, "bin/velomire");
+    fs::create_directories(fs::path(dir.At(c.library)).parent_path());
+    fs::copy_file(VELOMIRE_WINDOW_LIBRARY_FILE, dir.At(c.library));
+    const fs::path changeable = c.changeable == nullptr ? dir.path() : dir.At(c.changeable);
+    fs::permissions(changeable, fs::perms::others_write, fs::perm_options::add);
+
+    const test::RunResult run = test::Run(program, {}, WithNoSuchQtPlatform());
+
+    EXPECT_EQ(run.exit_code, 3);
+    EXPECT_EQ(run.err, "velomire: cannot load the setup window: " + dir.At(c.library) +
+                           ": another account can change " + changeable.string() + "\n");
+  }
 }
 
 TEST(ProgramTest, TheWindowLibraryIsLoadedFromBesideTheProgram) {
@@ -116,27 +170,55 @@ TEST(ProgramTest, WithoutADisplayTheWindowSaysSoInOneLine) {
   }
 }
 
+// The window library in lib/velomire/ as installed, the settings file beside the program in bin/,
+// and a desktop entry naming the program where it was installed.
 TEST(ProgramTest, AnInstalledCopyRunsFromItsPrefix) {
   test::BbsTree tree;
   tree.WriteSettings({});
-  const std::string prefix = tree.dir().path();
+  const std::string prefix = tree.dir().At("prefix");
   const test::RunResult install =
       test::Run(VELOMIRE_CMAKE_COMMAND, {"--install", VELOMIRE_BUILD_DIR, "--prefix", prefix});
   ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
   for (const char* file :
-       {"velomire", "libvelomire_window.so", "velomire.png", "velomire.desktop"}) {
-    EXPECT_TRUE(tree.dir().Exists(file)) << file;
+       {"bin/velomire", "lib/velomire/libvelomire_window.so", "share/man/man1/velomire.1",
+        "share/icons/hicolor/32x32/apps/velomire.png", "share/doc/velomire/velomire.service"}) {
+    EXPECT_TRUE(tree.dir().Exists(std::string("prefix/") + file)) << file;
   }
-  EXPECT_NE(tree.dir().Read("velomire.desktop").find("Exec=\"" + prefix + "/velomire\""),
+  EXPECT_NE(tree.dir()
+                .Read("prefix/share/applications/velomire.desktop")
+                .find("Exec=\"" + prefix + "/bin/velomire\""),
             std::string::npos);
+  std::filesystem::rename(tree.settings_path(), prefix + "/bin/velomir.INI");
 
-  const test::RunResult unattended =
-      test::Run(tree.dir().At("velomire"), {"/W"}, AtDate("2024-06-10"));
+  const std::string program = prefix + "/bin/velomire";
+  const test::RunResult unattended = test::Run(program, {"/W"}, AtDate("2024-06-10"));
   EXPECT_EQ(unattended.exit_code, 0) << unattended.err;
   EXPECT_NE(test::ReadFile(tree.hello_screen()).find("USER ONE"), std::string::npos);
 
-  const test::RunResult window = test::Run(tree.dir().At("velomire"), {}, WithNoSuchQtPlatform());
+  const test::RunResult window = test::Run(program, {}, WithNoSuchQtPlatform());
   EXPECT_EQ(window.err, kNoDisplayLine) << "the installed window library ran";
+}
+
+// DESTDIR stages every file, the ones written at install time included, and the files name the
+// prefix, not the staging folder.
+TEST(ProgramTest, AStagedInstallWritesOnlyIntoItsStagingFolder) {
+  TempDir dir;
+  const std::string prefix = dir.At("usr");
+  test::RunOptions staged;
+  staged.environment = {"DESTDIR=" + dir.At("stage")};
+  const test::RunResult install = test::Run(
+      VELOMIRE_CMAKE_COMMAND, {"--install", VELOMIRE_BUILD_DIR, "--prefix", prefix}, staged);
+  ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+
+  EXPECT_FALSE(dir.Exists("usr"));
+  const std::string stage = "stage" + prefix;
+  EXPECT_TRUE(dir.Exists(stage + "/bin/velomire"));
+  EXPECT_NE(dir.Read(stage + "/share/applications/velomire.desktop")
+                .find("Exec=\"" + prefix + "/bin/velomire\""),
+            std::string::npos);
+  EXPECT_NE(dir.Read(stage + "/share/doc/velomire/velomire.service")
+                .find("ExecStart=" + prefix + "/bin/velomire /W"),
+            std::string::npos);
 }
 
 }  // namespace
