@@ -50,17 +50,11 @@ ldd /usr/bin/velomire
 step "velomire /W on a demo BBS"
 bbs=$work/bbs
 "$build/demo/velomire_demo" "$bbs" >/dev/null
-if [[ "$(velomire --version 2>/dev/null)" == "velomire $(dpkg-deb -f "$program_deb" Version | cut -d- -f1)" ]]; then
-  velomire --settings "$bbs/velomir.INI" /W
-else
-  # Until the program knows --version and --settings: the settings file beside the program.
-  echo "(no --settings yet: the settings file beside the installed program)"
-  cp "$bbs/velomir.INI" /usr/bin/velomir.INI
-  status=0
-  velomire /W || status=$?
-  rm /usr/bin/velomir.INI
-  [[ $status -eq 0 ]] || fail "velomire /W exited with $status"
-fi
+version=$(velomire --version)
+echo "$version"
+[[ "$version" == "velomire $(dpkg-deb -f "$program_deb" Version | cut -d- -f1)" ]] ||
+  fail "velomire --version printed \"$version\""
+velomire --settings "$bbs/velomir.INI" /W
 grep -q "Birthdays coming up this week!" "$bbs/drive_c/TARQUEL/SCREEN/HELLO1" ||
   fail "no HELLO screen written"
 
