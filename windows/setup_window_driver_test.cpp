@@ -814,7 +814,7 @@ std::string VersionString(const std::vector<char>& info, const std::string& name
   return std::string(static_cast<const char*>(value));
 }
 
-TEST_F(SetupWindowDriverTest, TheProgramIsAStrippedGuiProgramWithItsIconAndVersion) {
+TEST_F(SetupWindowDriverTest, TheProgramIsAStrippedGuiProgramWithItsManifestIconsAndVersion) {
   const std::string program = Environment("VELOMIRE_PROGRAM");
   const std::string image = ReadBytes(program);
   IMAGE_DOS_HEADER dos{};
@@ -839,7 +839,22 @@ TEST_F(SetupWindowDriverTest, TheProgramIsAStrippedGuiProgramWithItsIconAndVersi
 
   HMODULE resources = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(resources, nullptr);
-  EXPECT_NE(FindResourceA(resources, MAKEINTRESOURCEA(VELOMIRE_ICON), RT_GROUP_ICON), nullptr);
+  HRSRC group = FindResourceA(resources, MAKEINTRESOURCEA(VELOMIRE_ICON), RT_GROUP_ICON);
+  ASSERT_NE(group, nullptr);
+  // The icon directory: three 16-bit words, then 14 bytes for each image, its width first and
+  // its bits per pixel at byte 6.
+  const auto* directory =
+      static_cast<const unsigned char*>(LockResource(LoadResource(resources, group)));
+  std::vector<std::string> images;
+  for (int i = 0; i < directory[4]; ++i) {
+    const unsigned char* entry = directory + 6 + 14 * i;
+    images.push_back(std::to_string(entry[0]) + "x" + std::to_string(entry[1]) + " " +
+                     std::to_string(entry[6]) + "-bit");
+  }
+  std::sort(images.begin(), images.end());
+  EXPECT_EQ(images, (std::vector<std::string>{"16x16 32-bit", "16x16 4-bit", "32x32 32-bit",
+                                              "32x32 4-bit"}));
+  EXPECT_NE(FindResourceA(resources, MAKEINTRESOURCEA(1), RT_MANIFEST), nullptr);
   FreeLibrary(resources);
 }
 
