@@ -3,6 +3,7 @@
 // conversion of twips to pixels at a display's resolution. Neither view writes any of it again.
 #pragma once
 
+#include <cmath>
 #include <string_view>
 
 namespace velomire {
@@ -10,7 +11,6 @@ namespace velomire {
 // Twips are 1/1440 inch whatever the display; 96 pixels to the inch is the 100 % scale.
 inline constexpr int kTwipsPerInch = 1440;
 inline constexpr int kDefaultDpi = 96;
-inline constexpr int kTwipsPerPixel = kTwipsPerInch / kDefaultDpi;
 
 struct TwipRect {
   int left;
@@ -47,11 +47,15 @@ inline constexpr ControlDesign kControls[] = {
     {"Command3D1(2)", ControlKind::kButton, {4260, 2640, 1215, 375}, "Test"},
 };
 
-// The index in kControls of the first field, box and button: Field, Box and Button count on.
+// The index in kControls of the first label, field, box and button: Field, Box and Button count
+// on from them, and the labels name the fields in the same order.
+inline constexpr int kFirstLabel = 1;
 inline constexpr int kFirstField = 4;
 inline constexpr int kFirstBox = 7;
 inline constexpr int kFirstButton = 9;
-static_assert(kControls[kFirstField].kind == ControlKind::kField &&
+static_assert(kControls[kFirstLabel].kind == ControlKind::kLabel &&
+              kControls[kFirstField - 1].kind == ControlKind::kLabel &&
+              kControls[kFirstField].kind == ControlKind::kField &&
               kControls[kFirstBox - 1].kind == ControlKind::kField &&
               kControls[kFirstBox].kind == ControlKind::kBox &&
               kControls[kFirstButton - 1].kind == ControlKind::kBox &&
@@ -100,22 +104,8 @@ constexpr int TwipsToPixels(int twips, int dpi = kDefaultDpi) {
 }
 
 // Points (1/72 inch) in pixels at `dpi`, rounded to the nearest: the height of a font's em.
-constexpr int PointsToPixels(double points, int dpi = kDefaultDpi) {
-  return static_cast<int>(points * dpi / 72 + 0.5);
-}
-
-// The design of the control named `name`; nullptr for a name the table lacks.
-constexpr const ControlDesign* DesignOf(std::string_view name) {
-  for (const ControlDesign& control : kControls) {
-    if (control.name == name) return &control;
-  }
-  return nullptr;
-}
-
-// The place of the control named `name` in twips; an empty rectangle for a name the table lacks.
-constexpr TwipRect TwipPlaceOf(std::string_view name) {
-  const ControlDesign* control = DesignOf(name);
-  return control != nullptr ? control->twips : TwipRect{0, 0, 0, 0};
+inline int PointsToPixels(double points, int dpi = kDefaultDpi) {
+  return static_cast<int>(std::lround(points * dpi / 72));
 }
 
 }  // namespace velomire

@@ -20,7 +20,7 @@ constexpr size_t kLongestSetting = kProfileBufferSize - 1;
 
 // The text of the field's label, without its colon.
 std::string FieldName(Field field) {
-  std::string_view label = kControls[1 + static_cast<int>(field)].text;
+  std::string_view label = kControls[kFirstLabel + static_cast<int>(field)].text;
   if (label.ends_with(':')) label.remove_suffix(1);
   return std::string(label);
 }

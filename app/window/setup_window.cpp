@@ -52,11 +52,11 @@ void Fill(QWidget* widget, const QColor& colour) {
   widget->setAutoFillBackground(true);
 }
 
-// The design's font, or the nearest the system has: Linux has neither of the design's faces, and
-// these two are drawn to their measures.
-QFont FontOf(const FontDesign& design, const QString& stand_in) {
+// The design's font, or the nearest the system has: Linux seldom has the design's faces, and the
+// stand-ins are drawn to their measures.
+QFont FontOf(const FontDesign& design, const QStringList& stand_ins) {
   QFont font;
-  font.setFamilies({Text(design.face), stand_in});
+  font.setFamilies(QStringList{Text(design.face)} + stand_ins);
   font.setPointSizeF(design.points);
   font.setBold(design.bold);
   font.setItalic(design.italic);
@@ -93,7 +93,8 @@ void SetupWindow::BuildControls() {
   auto* client = new QWidget(this);
   client->setFixedSize(ToPixels(kClientArea).size());
   Fill(client, ColourOf(kClientFill));
-  client->setFont(FontOf(kControlFont, QStringLiteral("Liberation Sans")));
+  client->setFont(FontOf(
+      kControlFont, {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans")}));
   setCentralWidget(client);
 
   QFrame* panel = nullptr;
@@ -108,7 +109,7 @@ void SetupWindow::BuildControls() {
         Fill(panel, ColourOf(kButtonFace));
         auto* heading = new QLabel(Text(design.text), panel);
         heading->setObjectName(Text(design.name) + QStringLiteral(" heading"));
-        heading->setFont(FontOf(kHeadingFont, QStringLiteral("Liberation Serif")));
+        heading->setFont(FontOf(kHeadingFont, {QStringLiteral("Liberation Serif")}));
         heading->setAlignment(Qt::AlignCenter);
         heading->setGeometry(0, 0, panel->width(), TwipsToPixels(kHeadingBandTwips));
         break;
