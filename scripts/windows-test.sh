@@ -160,7 +160,7 @@ for dpi in 120 144; do
   "${wine[@]}" cmd /c exit
   at_date "$window_date" env VELOMIRE_PROGRAM="$(windows_path "$windows_build/app/velomire.exe")" \
     VELOMIRE_DPI="$dpi" "${wine[@]}" "$windows_build/windows/setup_window_driver_test.exe" \
-    --gtest_filter='*TwipsTable*:*WholeText*:*Focused*:*About*' ||
+    --gtest_filter='*TwipsTable*:*WholeText*:*AnotherScale*:*Focused*:*About*' ||
     fail "the setup window under Wine at $dpi DPI"
 done
 

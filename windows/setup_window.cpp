@@ -360,12 +360,16 @@ LRESULT Win32SetupWindow::OnWindowMessage(UINT message, WPARAM wparam, LPARAM lp
       SetFocus(focus_);
       return 0;
     case WM_DPICHANGED: {
-      // Moved to a display of another scale: the system suggests where the frame goes.
+      // Moved to a display of another scale: the system suggests where the frame goes, and has
+      // scaled the frame itself already.
       ScaleTo(HIWORD(wparam));
       const auto& suggested = *reinterpret_cast<const RECT*>(lparam);
-      RECT frame{0, 0, 0, 0};
-      AdjustFrameForDpi(frame, kWindowStyle, dpi_);
-      PlaceWindow(POINT{suggested.left - frame.left, suggested.top - frame.top});
+      RECT frame;
+      GetWindowRect(window_, &frame);
+      POINT client_origin{0, 0};
+      ClientToScreen(window_, &client_origin);
+      PlaceWindow(POINT{suggested.left + client_origin.x - frame.left,
+                        suggested.top + client_origin.y - frame.top});
       return 0;
     }
     case WM_CLOSE:

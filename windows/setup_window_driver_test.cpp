@@ -205,6 +205,20 @@ class SetupWindowProcess {
     PostMessageA(target, WM_KEYUP, key, scan | 1 | (LPARAM{3} << 30));
   }
 
+  // What Windows sends when the window has moved to a display of `dpi` pixels to the inch: the
+  // frame it suggests, with its top-left corner at `corner`, lies in the program's own memory.
+  void MoveToDisplayOf(int dpi, POINT corner) const {
+    RECT suggested;
+    GetWindowRect(window_, &suggested);
+    OffsetRect(&suggested, corner.x - suggested.left, corner.y - suggested.top);
+    void* remote = VirtualAllocEx(process_.hProcess, nullptr, sizeof suggested,
+                                  MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(remote, nullptr);
+    WriteProcessMemory(process_.hProcess, remote, &suggested, sizeof suggested, nullptr);
+    Send(window_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote));
+    VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+  }
+
   // Tab, then the control that has the focus once it moved.
   HWND Tab() const {
     HWND before = Focus();
@@ -457,9 +471,9 @@ int TextWidth(const std::string& text, int dpi) {
   return size.cx;
 }
 
-TEST_F(SetupWindowDriverTest, EveryLabelShowsItsWholeTextAndNoFieldTextIsCut) {
-  SetupWindowProcess program(Folder(), SettingsFile{});
-  const int dpi = ExpectedDpi();
+// Every label of `program` shows its whole text on one line and no field's text is cut, in the
+// window's font at `dpi`.
+void ExpectWholeTexts(const SetupWindowProcess& program, int dpi) {
   // Capitals, descenders and the underscore: the full height of the font. The fields without
   // the focus show no selection.
   const std::string tall = "C:\\TARQUEL\\Jgjpqy_|";
@@ -476,7 +490,7 @@ TEST_F(SetupWindowDriverTest, EveryLabelShowsItsWholeTextAndNoFieldTextIsCut) {
     const Picture label(program.Control(id), kGrey);
     const RECT ink = label.InkBounds();
     SCOPED_TRACE(text + ": ink " + Show(ink) + " in " + std::to_string(label.width()) + "x" +
-                 std::to_string(label.height()));
+                 std::to_string(label.height()) + " at " + std::to_string(dpi) + " DPI");
     // On one line, right-aligned, with nothing cut at either side, the top or the bottom.
     EXPECT_GT(ink.left, 0);
     EXPECT_GT(ink.top, 0);
@@ -487,11 +501,46 @@ TEST_F(SetupWindowDriverTest, EveryLabelShowsItsWholeTextAndNoFieldTextIsCut) {
     const Picture field(program.Control(id), GetSysColor(COLOR_WINDOW));
     const RECT ink = field.InkBounds();
     SCOPED_TRACE(NameOf(program.Control(id)) + ": ink " + Show(ink) + " in " +
-                 std::to_string(field.width()) + "x" + std::to_string(field.height()));
+                 std::to_string(field.width()) + "x" + std::to_string(field.height()) + " at " +
+                 std::to_string(dpi) + " DPI");
     EXPECT_LT(ink.bottom, field.height()) << "the text reaches the field's bottom edge";
     EXPECT_GE(ink.right - ink.left, TextWidth(tall, dpi) * 9 / 10);
   }
+}
 
+void ExpectPlacesAt(const SetupWindowProcess& program, int dpi) {
+  RECT client;
+  GetClientRect(program.window(), &client);
+  EXPECT_EQ(client.right, TwipsToPixels(kClientArea.width, dpi));
+  EXPECT_EQ(client.bottom, TwipsToPixels(kClientArea.height, dpi));
+  for (const ControlDesign& design : kControls) {
+    EXPECT_EQ(Show(PlaceInParent(program.Control(IdOf(design)))),
+              Show(PixelRectOf(IdOf(design), dpi)))
+        << design.name << " at " << dpi << " DPI";
+  }
+}
+
+TEST_F(SetupWindowDriverTest, EveryLabelShowsItsWholeTextAndNoFieldTextIsCut) {
+  SetupWindowProcess program(Folder(), SettingsFile{});
+  ExpectWholeTexts(program, ExpectedDpi());
+  program.ClickLater(kCancelButton);
+  EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
+TEST_F(SetupWindowDriverTest, MovedToADisplayOfAnotherScaleTheWindowLaysItselfOutAgain) {
+  SetupWindowProcess program(Folder(), SettingsFile{});
+  const int dpi = ExpectedDpi();
+  const int other = dpi == 144 ? 96 : 144;
+  for (const int now : {other, dpi}) {
+    const POINT corner{20, 30};
+    program.MoveToDisplayOf(now, corner);
+    RECT frame;
+    GetWindowRect(program.window(), &frame);
+    EXPECT_EQ(frame.left, corner.x) << "the frame goes where the system suggests";
+    EXPECT_EQ(frame.top, corner.y);
+    ExpectPlacesAt(program, now);
+    ExpectWholeTexts(program, now);
+  }
   program.ClickLater(kCancelButton);
   EXPECT_EQ(program.WaitForExit(), 0u);
 }
