@@ -4,7 +4,9 @@
 
 #include "app/generation.h"
 #include "app/run_messages.h"
+#include "app/setup_layout.h"
 #include "platform/input_file.h"
+#include "settings/ini.h"
 
 namespace velomire {
 namespace {
@@ -15,6 +17,16 @@ constexpr int kSelectedOnFocus = 100;
 Field FieldOf(Box box) { return box == Box::kHello ? Field::kHelloScreen : Field::kBulletinScreen; }
 
 double SwitchOf(bool checked) { return checked ? -1 : 0; }
+
+// The longest text a setting reads back whole.
+constexpr size_t kLongestSetting = kProfileBufferSize - 1;
+
+// The text of the field's label, without its colon.
+std::string FieldName(Field field) {
+  std::string_view label = kControls[kFirstLabel + static_cast<int>(field)].text;
+  if (label.ends_with(':')) label.remove_suffix(1);
+  return std::string(label);
+}
 
 // One line per file of each enabled screen; each line ends in CR but the very last bulletin line.
 std::string TestReport(const Settings& settings, const GeneratedScreens& screens) {
@@ -85,6 +97,7 @@ void SetupWindowRules::OnButton(Button button) {
 }
 
 void SetupWindowRules::OnOk() {
+  if (RefuseUnsavable({Field::kDatFile, Field::kHelloScreen, Field::kBulletinScreen})) return;
   if (!CheckDatFile()) return;
   static_cast<void>(ReadBbsConfiguration(state_));
   CopyFields();
@@ -94,6 +107,7 @@ void SetupWindowRules::OnOk() {
 void SetupWindowRules::OnCancel() { EndProgram(); }
 
 void SetupWindowRules::OnTest() {
+  if (RefuseUnsavable({Field::kDatFile, Field::kHelloScreen, Field::kBulletinScreen})) return;
   if (!CheckDatFile()) {
     Tell(state_.settings.DatFile + " not found. Try again!");
     return;
@@ -114,6 +128,8 @@ void SetupWindowRules::OnTest() {
 }
 
 void SetupWindowRules::OnFileExit() {
+  // The window stays open, so that the sysop can mend the field or leave with Cancel.
+  if (RefuseUnsavable({Field::kHelloScreen, Field::kBulletinScreen})) return;
   CopyScreenPaths();
   SaveSettingsOrTell();
   EndProgram();
@@ -122,6 +138,8 @@ void SetupWindowRules::OnFileExit() {
 void SetupWindowRules::OnClose() {
   if (ending_) return;
   ending_ = true;
+  // The close goes on all the same, with the settings file as it was.
+  if (RefuseUnsavable({Field::kHelloScreen, Field::kBulletinScreen})) return;
   CopyScreenPaths();
   SaveSettingsOrTell();
 }
@@ -180,6 +198,24 @@ void SetupWindowRules::ShowNewWarnings() {
 void SetupWindowRules::EndProgram() {
   ending_ = true;
   host_.EndProgram(0);
+}
+
+bool SetupWindowRules::RefuseUnsavable(std::initializer_list<Field> fields) {
+  for (const Field field : fields) {
+    if (!view_.FieldTextIsWhole(field)) {
+      Tell(FieldName(field) +
+               " holds a character that the settings file cannot hold. Nothing was saved.",
+           MessageKind::kWarning);
+      return true;
+    }
+    if (view_.FieldText(field).size() > kLongestSetting) {
+      Tell(FieldName(field) + " is longer than the " + std::to_string(kLongestSetting) +
+               " characters that the settings file keeps. Nothing was saved.",
+           MessageKind::kWarning);
+      return true;
+    }
+  }
+  return false;
 }
 
 void SetupWindowRules::Tell(const std::string& text, MessageKind kind) {

@@ -4,6 +4,7 @@
 // Win32 window, a test's recorder) shows what the rules set and reports what the sysop does.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ class SetupView {
   virtual ~SetupView() = default;
 
   virtual std::string FieldText(Field field) const = 0;
+  // Whether every character the field shows has a place in the ANSI code page; FieldText gives
+  // one that has none as "?".
+  virtual bool FieldTextIsWhole(Field field) const = 0;
   virtual void SetFieldText(Field field, const std::string& text) = 0;
   virtual void EnableField(Field field, bool enabled) = 0;
   // Selects `length` characters from `start` (fewer when the text is shorter).
@@ -74,6 +78,9 @@ class SetupWindowRules {
   // The warnings of a run (RunWarnings) not shown before, in one message.
   void ShowNewWarnings();
   void EndProgram();
+  // Tells of the first of `fields` whose text the settings file could not give back as it is,
+  // and returns true; false when every one can be saved.
+  bool RefuseUnsavable(std::initializer_list<Field> fields);
   void Tell(const std::string& text, MessageKind kind = MessageKind::kPlain);
 
   ProgramState& state_;

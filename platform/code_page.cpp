@@ -1,9 +1,63 @@
 #include "platform/code_page.h"
 
+#include <array>
+
 #ifdef _WIN32
 #include <windows.h>
+#endif
 
 namespace velomire {
+namespace {
+
+// The characters of the bytes 0x80 to 0x9F; the undefined ones map to the C1 control of the
+// same value, which keeps them round-trip safe.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The byte of `c`, or '?' with `lossy` set.
+char Cp1252Byte(char32_t c, bool& lossy) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+  for (size_t i = 0; i < kHighControls.size(); ++i) {
+    if (kHighControls[i] == c) return static_cast<char>(0x80 + i);
+  }
+  lossy = true;
+  return '?';
+}
+
+}  // namespace
+
+char32_t Cp1252Character(unsigned char byte) {
+  return byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : char32_t{byte};
+}
+
+std::u16string Utf16FromCp1252(std::string_view bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  for (const char byte : bytes) {
+    text += static_cast<char16_t>(Cp1252Character(static_cast<unsigned char>(byte)));
+  }
+  return text;
+}
+
+std::string Cp1252FromUtf16(std::u16string_view text, bool& lossy) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    // A character beyond the first 65536 takes two units and gives one "?".
+    const bool pair =
+        IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]);
+    if (pair) ++i;
+    bytes += Cp1252Byte(pair ? 0xFFFD : text[i], lossy);
+  }
+  return bytes;
+}
+
+#ifdef _WIN32
 
 std::wstring WideFromCodePage(unsigned code_page, std::string_view text) {
   if (text.empty()) return {};
@@ -30,5 +84,6 @@ std::string CodePageFromWide(unsigned code_page, std::wstring_view wide, bool& l
   return narrow;
 }
 
-}  // namespace velomire
 #endif  // _WIN32
+
+}  // namespace velomire

@@ -13,8 +13,9 @@ class [[nodiscard]] Status {
   Status() = default;
 
   static Status Error(std::string path, std::string reason);
-  // The reason is the system's text for the error number. ENOENT, and ENOTDIR (a file where a
-  // directory of the path should be), give a not-found status.
+  // The reason is the system's text for the error number: on Windows that of the Windows error
+  // behind it, as FormatMessage gives it. ENOENT, and ENOTDIR (a file where a directory of the
+  // path should be), give a not-found status.
   static Status FromErrno(std::string path, int error_number);
 
   bool ok() const { return code_ == Code::kOk; }

@@ -3,7 +3,8 @@
 # build, or with --windows the Win32 window of velomire.exe under Wine. Builds nothing: give it a
 # build directory that holds the program (and, on Linux, its window library).
 # Usage: scripts/screenshot.sh [build-dir] [output.png]
-#        scripts/screenshot.sh --windows [windows-build-dir] [output.png]
+#        scripts/screenshot.sh --windows [--dpi N] [windows-build-dir] [output.png]
+# --dpi gives the Wine display N pixels to the inch (96, 120 for 125 %, 144 for 150 %).
 # Needs Xvfb, xwininfo (x11-utils) and ImageMagick, and Wine for --windows; with openbox installed
 # the Qt picture shows the title bar with the caption and the icon too. Wine draws the Win32
 # window's title bar itself.
@@ -11,9 +12,14 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 windows=false
+dpi=96
 if [[ ${1:-} == --windows ]]; then
   windows=true
   shift
+  if [[ ${1:-} == --dpi ]]; then
+    dpi=$2
+    shift 2
+  fi
 fi
 if $windows; then
   build=$(cd "${1:-$root/build/windows}" && pwd)
@@ -54,6 +60,8 @@ if $windows; then
   wine=("$root/cmake/wine-run.sh" wine)
   "${wine[@]}" wineboot --init >/dev/null 2>&1
   "${wine[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  "${wine[@]}" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+    >/dev/null 2>&1
   wineserver -w
   mkdir -p "$WINEPREFIX/drive_c/VELOMIRE"
   cp "$program" "$WINEPREFIX/drive_c/VELOMIRE/"

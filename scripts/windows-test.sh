@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tests the Windows build under Wine: its unit tests and the profile cross-check through CTest,
 # then "velomire.exe /W" on demo BBSes, compared byte for byte with what the Linux build writes
-# from the same files on the same date, then the setup window driven from a test program.
+# from the same files on the same date, then the setup window driven from a test program, at 96 DPI
+# and again at 120 and 144.
 # Exits non-zero on any failure or difference.
 #
 # Usage: scripts/windows-test.sh [WINDOWS_BUILD [LINUX_BUILD]]
@@ -188,6 +189,24 @@ at_date "$window_date" env VELOMIRE_PROGRAM="$(windows_path "$windows_build/app/
   VELOMIRE_EXPECTED="$(windows_path "$work/linux")" \
   "${wine[@]}" "$windows_build/windows/setup_window_driver_test.exe" ||
   fail "the setup window under Wine"
+
+# The window on displays scaled to 125 % and 150 %: Wine's LogPixels is the display's DPI, which
+# the window lays itself out for; its places, whole texts, focus cues and about box again.
+for dpi in 120 144; do
+  echo "== the setup window at $dpi DPI"
+  "${wine[@]}" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+    >/dev/null 2>&1
+  # Wine reads the DPI once, when its server and services start: they start again, on the real
+  # clock.
+  wineserver -k
+  wineserver -w
+  wineserver -p30
+  "${wine[@]}" cmd /c exit
+  at_date "$window_date" env VELOMIRE_PROGRAM="$(windows_path "$windows_build/app/velomire.exe")" \
+    VELOMIRE_DPI="$dpi" "${wine[@]}" "$windows_build/windows/setup_window_driver_test.exe" \
+    --gtest_filter='*TwipsTable*:*WholeText*:*AnotherScale*:*Focused*:*About*' ||
+    fail "the setup window under Wine at $dpi DPI"
+done
 
 if ((failures > 0)); then
   echo "$failures Windows end-to-end check(s) failed"

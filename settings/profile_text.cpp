@@ -4,9 +4,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include "platform/code_page.h"
-#endif
 
 namespace velomire {
 namespace {
@@ -125,15 +125,6 @@ DecodedProfile DecodeUtf16(std::string_view bytes, bool big_endian) {
   return decoded;
 }
 
-#ifndef _WIN32
-// Code page 1252 from 0x80 to 0x9f; the five bytes it leaves undefined stand for themselves, as
-// Windows converts them.
-constexpr char16_t kCp1252High[32] = {
-    0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008d, 0x017d, 0x008f, 0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
-    0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178};
-#endif
-
 }  // namespace
 
 DecodedProfile DecodeProfile(std::string_view bytes) {
@@ -190,10 +181,7 @@ std::string NarrowFromUtf8(std::string_view utf8, bool& lossy) {
 std::string Utf8FromNarrow(std::string_view narrow) {
   if (IsUtf8(narrow)) return std::string(narrow);
   std::string utf8;
-  for (const char c : narrow) {
-    const auto byte = static_cast<unsigned char>(c);
-    AppendUtf8(byte >= 0x80 && byte < 0xa0 ? kCp1252High[byte - 0x80] : byte, utf8);
-  }
+  for (const char c : narrow) AppendUtf8(Cp1252Character(static_cast<unsigned char>(c)), utf8);
   return utf8;
 }
 #endif

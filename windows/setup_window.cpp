@@ -3,14 +3,15 @@
 #include <windows.h>
 
 #include <array>
-#include <cmath>
 #include <string>
 #include <string_view>
 
 #include "app/setup_layout.h"
 #include "app/setup_rules.h"
+#include "platform/code_page.h"
 #include "windows/about_box.h"
 #include "windows/controls.h"
+#include "windows/display_scale.h"
 #include "windows/resource.h"
 
 namespace velomire {
@@ -18,67 +19,47 @@ namespace {
 
 using namespace win32;
 
-constexpr COLORREF kClientFill = RGB(0, 0, 64);
-// The button face of the classic 3-D palette, which the layout was drawn for: the panel and its
-// labels and boxes share it, so the labels' fills show no bands whatever the system's colours.
-constexpr COLORREF kPanelGrey = RGB(192, 192, 192);
-constexpr char kHeading[] = "Velomire Setup";
-// The band above the panel's first row, where its heading stands.
-constexpr int kHeadingBand = TwipsToPixels(360);
+constexpr COLORREF ColourRef(const Colour& colour) {
+  return RGB(colour.red, colour.green, colour.blue);
+}
+
+constexpr COLORREF kPanelGrey = ColourRef(kButtonFace);
 // A fixed single border with a control menu and a minimize button; no sizing, no maximize.
 constexpr DWORD kWindowStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
-struct ControlKind {
-  int id;
-  const char* window_class;
-  const char* text;
+struct ControlClass {
+  const wchar_t* window_class;
   DWORD style;
   DWORD ex_style;
 };
 
-constexpr DWORD kLabelStyle = SS_RIGHT | SS_NOPREFIX;
-constexpr DWORD kFieldStyle = WS_TABSTOP | ES_AUTOHSCROLL;
-constexpr DWORD kBoxStyle = WS_TABSTOP | BS_AUTOCHECKBOX;
-constexpr DWORD kButtonStyle = WS_TABSTOP | BS_PUSHBUTTON;
-
-// Every control but the panel, in the order they are made, which gives the tab order of those
-// that take the focus. The labels, fields and boxes are the panel's children; the buttons the
-// window's.
-constexpr ControlKind kControlKinds[] = {
-    {kLabel2, "STATIC", "Path\\Filename to Tarquel.DAT:", kLabelStyle, 0},
-    {kLabel1Row1, "STATIC", "Path\\Filename of HELLO screen:", kLabelStyle, 0},
-    {kLabel1Row2, "STATIC", "Path\\Filename of Bulletin:", kLabelStyle, 0},
-    {kTxtDatFile, "EDIT", "", kFieldStyle, WS_EX_CLIENTEDGE},
-    {kTxtHelloScreen, "EDIT", "", kFieldStyle, WS_EX_CLIENTEDGE},
-    {kTxtBltScreen, "EDIT", "", kFieldStyle, WS_EX_CLIENTEDGE},
-    {kChkHello, "BUTTON", "", kBoxStyle, 0},
-    {kChkBlt, "BUTTON", "", kBoxStyle, 0},
-    {kOkButton, "BUTTON", "OK", kButtonStyle, 0},
-    {kCancelButton, "BUTTON", "Cancel", kButtonStyle, 0},
-    {kTestButton, "BUTTON", "Test", kButtonStyle, 0},
-};
-
-bool IsButton(int id) { return id >= kOkButton && id <= kTestButton; }
-
-std::string_view NameOf(int id) {
-  for (const NamedControl& control : kNamedControls) {
-    if (control.id == id) return control.name;
+ControlClass ClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kLabel:
+      return {L"STATIC", SS_RIGHT | SS_NOPREFIX, 0};
+    case ControlKind::kField:
+      return {L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case ControlKind::kBox:
+      return {L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, 0};
+    case ControlKind::kButton:
+    case ControlKind::kPanel:
+      break;
   }
-  return {};
+  return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0};
 }
 
-HFONT MakeFont(std::string_view face, double points, bool bold, bool italic) {
-  HDC screen = GetDC(nullptr);
-  const int pixels_per_inch = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  LOGFONTA font{};
-  font.lfHeight = -static_cast<LONG>(std::lround(points * pixels_per_inch / 72));
-  font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-  font.lfItalic = italic ? TRUE : FALSE;
+// The program's ANSI texts, and the design's, as the wide functions take them.
+std::wstring Wide(std::string_view text) { return WideFromCodePage(CP_ACP, text); }
+
+HFONT MakeFont(const FontDesign& design, int dpi) {
+  LOGFONTW font{};
+  font.lfHeight = -PointsToPixels(design.points, dpi);
+  font.lfWeight = design.bold ? FW_BOLD : FW_NORMAL;
+  font.lfItalic = design.italic ? TRUE : FALSE;
   font.lfCharSet = DEFAULT_CHARSET;
-  face.copy(font.lfFaceName, LF_FACESIZE - 1);
-  return CreateFontIndirectA(&font);
+  Wide(design.face).copy(font.lfFaceName, LF_FACESIZE - 1);
+  return CreateFontIndirectW(&font);
 }
 
 // The Enter and Escape keys, which the dialog manager would turn into a press of a button.
@@ -86,6 +67,56 @@ bool IsEnterOrEscape(const MSG& message) {
   const bool key =
       message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR;
   return key && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE);
+}
+
+// The buttons and boxes keep the window procedure of their class here.
+constexpr wchar_t kClassProcProperty[] = L"VelomireClassProc";
+
+// What the check boxes and buttons do beyond their class. A box that has no caption would show
+// no focus cue: it draws the classic dotted rectangle around itself while it has the focus. A
+// button keeps its plain look when the dialog manager would give the focused one the look of a
+// default button, which none of them is.
+LRESULT CALLBACK ControlProc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
+  const auto class_proc = reinterpret_cast<WNDPROC>(GetPropW(control, kClassProcProperty));
+  const bool box = (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+  switch (message) {
+    case BM_SETSTYLE:
+      if (!box) wparam &= ~static_cast<WPARAM>(BS_DEFPUSHBUTTON);
+      break;
+    case WM_PAINT:
+      if (box) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(control, &paint);
+        CallWindowProcW(class_proc, control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc),
+                        PRF_CLIENT);
+        if (GetFocus() == control) {
+          RECT area;
+          GetClientRect(control, &area);
+          DrawFocusRect(dc, &area);
+        }
+        EndPaint(control, &paint);
+        return 0;
+      }
+      break;
+    case WM_NCDESTROY:
+      RemovePropW(control, kClassProcProperty);
+      break;
+    default:
+      break;
+  }
+  const LRESULT result = CallWindowProcW(class_proc, control, message, wparam, lparam);
+  // The class paints the box's state and focus itself, outside WM_PAINT: paint it whole again.
+  if (box && (message == WM_SETFOCUS || message == WM_KILLFOCUS || message == BM_SETCHECK ||
+              message == BM_SETSTATE || message == WM_UPDATEUISTATE)) {
+    InvalidateRect(control, nullptr, FALSE);
+  }
+  return result;
+}
+
+void TakeOver(HWND control) {
+  SetPropW(control, kClassProcProperty,
+           reinterpret_cast<HANDLE>(GetWindowLongPtrW(control, GWLP_WNDPROC)));
+  SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
 }
 
 class Win32SetupWindow final : public SetupView, public WindowHost {
@@ -98,6 +129,7 @@ class Win32SetupWindow final : public SetupView, public WindowHost {
   int Run();
 
   std::string FieldText(Field field) const override;
+  bool FieldTextIsWhole(Field field) const override;
   void SetFieldText(Field field, const std::string& text) override;
   void EnableField(Field field, bool enabled) override;
   void SelectInField(Field field, int start, int length) override;
@@ -115,7 +147,8 @@ class Win32SetupWindow final : public SetupView, public WindowHost {
   static LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wparam, LPARAM lparam);
 
   void CreateWindowAndControls();
-  void PlaceClientArea() const;
+  void ScaleTo(int dpi);
+  void PlaceWindow(POINT client_origin) const;
   LRESULT OnWindowMessage(UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT OnPanelMessage(HWND panel, UINT message, WPARAM wparam, LPARAM lparam);
   void OnCommand(int id, int code);
@@ -124,14 +157,17 @@ class Win32SetupWindow final : public SetupView, public WindowHost {
   // cppcheck takes the HWND of the array for an integer.
   // cppcheck-suppress CastIntegerToAddressAtReturn
   HWND Control(int id) const { return controls_[id - kPanel3D1]; }
-  HWND FieldWindow(Field field) const;
-  HWND BoxWindow(Box box) const { return Control(box == Box::kHello ? kChkHello : kChkBlt); }
+  HWND FieldWindow(Field field) const { return Control(kTxtDatFile + static_cast<int>(field)); }
+  HWND BoxWindow(Box box) const { return Control(kChkHello + static_cast<int>(box)); }
+  std::wstring WideFieldText(Field field) const;
 
   SetupWindowRules rules_;
   HWND window_ = nullptr;
-  std::array<HWND, kTestButton - kPanel3D1 + 1> controls_{};
-  HFONT control_font_ = MakeFont("MS Sans Serif", 8.25, false, false);
-  HFONT heading_font_ = MakeFont("Times New Roman", 9.75, true, true);
+  std::array<HWND, std::size(kControls)> controls_{};
+  // The display's pixels to the inch, and the fonts made for it.
+  int dpi_ = kDefaultDpi;
+  HFONT control_font_ = nullptr;
+  HFONT heading_font_ = nullptr;
   HBRUSH panel_grey_ = CreateSolidBrush(kPanelGrey);
   // The control that had the focus when the window was last deactivated.
   HWND focus_ = nullptr;
@@ -151,77 +187,103 @@ Win32SetupWindow::~Win32SetupWindow() {
 }
 
 void Win32SetupWindow::RegisterClasses() {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSEXA window_class{};
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  const std::wstring window_class_name = Wide(kSetupWindowClass);
+  WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = WindowProc;
   window_class.hInstance = instance;
-  window_class.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(VELOMIRE_ICON));
-  window_class.hIconSm = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(VELOMIRE_ICON),
+  window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(VELOMIRE_ICON));
+  window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(VELOMIRE_ICON),
                                                        IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                                        GetSystemMetrics(SM_CYSMICON), 0));
-  window_class.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   // Lives as long as the process: the class is never unregistered.
-  window_class.hbrBackground = CreateSolidBrush(kClientFill);
-  window_class.lpszClassName = kSetupWindowClass;
-  RegisterClassExA(&window_class);
+  window_class.hbrBackground = CreateSolidBrush(ColourRef(kClientFill));
+  window_class.lpszClassName = window_class_name.c_str();
+  RegisterClassExW(&window_class);
 
-  WNDCLASSEXA panel_class{};
+  const std::wstring panel_class_name = Wide(kPanelClass);
+  WNDCLASSEXW panel_class{};
   panel_class.cbSize = sizeof panel_class;
   panel_class.lpfnWndProc = PanelProc;
   panel_class.hInstance = instance;
   panel_class.hCursor = window_class.hCursor;
   panel_class.hbrBackground = nullptr;  // filled with the panel grey when painted
-  panel_class.lpszClassName = kPanelClass;
-  RegisterClassExA(&panel_class);
+  panel_class.lpszClassName = panel_class_name.c_str();
+  RegisterClassExW(&panel_class);
 }
 
 void Win32SetupWindow::CreateWindowAndControls() {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
+  HINSTANCE instance = GetModuleHandleW(nullptr);
   HMENU menu_bar = CreateMenu();
   HMENU mnufile = CreatePopupMenu();
-  AppendMenuA(mnufile, MF_STRING, kMnuExit, "E&xit");
-  AppendMenuA(menu_bar, MF_POPUP, reinterpret_cast<UINT_PTR>(mnufile), "&File");
+  AppendMenuW(mnufile, MF_STRING, kMnuExit, Wide(kExitItem.text).c_str());
+  AppendMenuW(menu_bar, MF_POPUP, reinterpret_cast<UINT_PTR>(mnufile),
+              Wide(kFileMenu.text).c_str());
   HMENU mnuhelp = CreatePopupMenu();
-  AppendMenuA(mnuhelp, MF_STRING, kMnuAbout, "&About");
-  AppendMenuA(menu_bar, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuhelp), "&Help");
+  AppendMenuW(mnuhelp, MF_STRING, kMnuAbout, Wide(kAboutItem.text).c_str());
+  AppendMenuW(menu_bar, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuhelp),
+              Wide(kHelpMenu.text).c_str());
 
-  window_ = CreateWindowExA(0, kSetupWindowClass, kApplicationTitle, kWindowStyle, CW_USEDEFAULT,
-                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu_bar,
-                            instance, this);
-  PlaceClientArea();
+  window_ = CreateWindowExW(0, Wide(kSetupWindowClass).c_str(), Wide(kApplicationTitle).c_str(),
+                            kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, nullptr, menu_bar, instance, this);
 
-  const RECT panel_place = PixelRectOf("Panel3D1");
-  // A control parent, so that Tab walks into the panel's fields and boxes.
+  // Made at no size: ScaleTo places them. The panel is a control parent, so that Tab walks into
+  // its fields and boxes; the buttons are the window's, the rest the panel's.
+  const ControlDesign& panel = kControls[0];
   controls_[0] =
-      CreateWindowExA(WS_EX_CONTROLPARENT, kPanelClass, kHeading,
-                      WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, panel_place.left, panel_place.top,
-                      panel_place.right - panel_place.left, panel_place.bottom - panel_place.top,
-                      window_, reinterpret_cast<HMENU>(kPanel3D1), instance, this);
-
-  for (const ControlKind& kind : kControlKinds) {
-    const RECT place = PixelRectOf(NameOf(kind.id));
-    HWND control = CreateWindowExA(kind.ex_style, kind.window_class, kind.text,
-                                   WS_CHILD | WS_VISIBLE | kind.style, place.left, place.top,
-                                   place.right - place.left, place.bottom - place.top,
-                                   IsButton(kind.id) ? window_ : controls_[0],
-                                   reinterpret_cast<HMENU>(kind.id), instance, nullptr);
-    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(control_font_), FALSE);
-    controls_[kind.id - kPanel3D1] = control;
+      CreateWindowExW(WS_EX_CONTROLPARENT, Wide(kPanelClass).c_str(), Wide(panel.text).c_str(),
+                      WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, window_,
+                      reinterpret_cast<HMENU>(kPanel3D1), instance, this);
+  for (const ControlDesign& design : kControls) {
+    if (design.kind == ControlKind::kPanel) continue;
+    const ControlClass kind = ClassOf(design.kind);
+    const int id = IdOf(design);
+    HWND control =
+        CreateWindowExW(kind.ex_style, kind.window_class, Wide(design.text).c_str(),
+                        WS_CHILD | WS_VISIBLE | kind.style, 0, 0, 0, 0,
+                        design.kind == ControlKind::kButton ? window_ : controls_[0],
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    if (design.kind == ControlKind::kBox || design.kind == ControlKind::kButton) {
+      TakeOver(control);
+    }
+    // The fields take any length of text.
+    if (design.kind == ControlKind::kField) SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+    controls_[id - kPanel3D1] = control;
   }
-  // The fields take any length of text.
-  for (Field field : {Field::kDatFile, Field::kHelloScreen, Field::kBulletinScreen}) {
-    SendMessageA(FieldWindow(field), EM_SETLIMITTEXT, 0, 0);
-  }
+  ScaleTo(WindowDpi(window_));
+  PlaceWindow(POINT{TwipsToPixels(kClientArea.left, dpi_), TwipsToPixels(kClientArea.top, dpi_)});
   focus_ = Control(kTxtDatFile);
 }
 
-// Moves and sizes the window so that its client area is where the layout table puts it, whatever
-// the frame and menu bar around it measure.
-void Win32SetupWindow::PlaceClientArea() const {
-  const RECT wanted = PixelRect(kClientArea);
+// The fonts and every control for a display of `dpi` pixels to the inch.
+void Win32SetupWindow::ScaleTo(int dpi) {
+  dpi_ = dpi;
+  DeleteObject(control_font_);
+  DeleteObject(heading_font_);
+  control_font_ = MakeFont(kControlFont, dpi);
+  heading_font_ = MakeFont(kHeadingFont, dpi);
+  for (const ControlDesign& design : kControls) {
+    const int id = IdOf(design);
+    const RECT place = PixelRectOf(id, dpi);
+    HWND control = Control(id);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(control_font_), FALSE);
+    SetWindowPos(control, nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+// Moves and sizes the window so that its client area starts at `client_origin` on the screen
+// with the size of the layout table, whatever the frame and menu bar around it measure.
+void Win32SetupWindow::PlaceWindow(POINT client_origin) const {
+  const RECT wanted{client_origin.x, client_origin.y,
+                    client_origin.x + TwipsToPixels(kClientArea.width, dpi_),
+                    client_origin.y + TwipsToPixels(kClientArea.height, dpi_)};
   RECT frame = wanted;
-  AdjustWindowRectEx(&frame, kWindowStyle, TRUE, 0);
+  AdjustFrameForDpi(frame, kWindowStyle, dpi_);
   SetWindowPos(window_, nullptr, frame.left, frame.top, frame.right - frame.left,
                frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
   RECT client;
@@ -241,17 +303,17 @@ void Win32SetupWindow::PlaceClientArea() const {
 int Win32SetupWindow::Run() {
   rules_.Load();
   ShowWindow(window_, SW_SHOWDEFAULT);
-  PlaceClientArea();
+  PlaceWindow(POINT{TwipsToPixels(kClientArea.left, dpi_), TwipsToPixels(kClientArea.top, dpi_)});
   UpdateWindow(window_);
   SetFocus(focus_);
 
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     // The dialog manager gives Tab its order among the controls; Enter and Escape go to the
     // control itself, as the window has neither a default nor a cancel button.
-    if (!IsEnterOrEscape(message) && IsDialogMessageA(window_, &message)) continue;
+    if (!IsEnterOrEscape(message) && IsDialogMessageW(window_, &message)) continue;
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
   }
   return exit_code_;
 }
@@ -260,24 +322,24 @@ LRESULT CALLBACK Win32SetupWindow::WindowProc(HWND window, UINT message, WPARAM 
                                               LPARAM lparam) {
   if (message == WM_NCCREATE) {
     auto* self =
-        static_cast<Win32SetupWindow*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+        static_cast<Win32SetupWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
     self->window_ = window;
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<Win32SetupWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcA(window, message, wparam, lparam);
+  auto* self = reinterpret_cast<Win32SetupWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
   return self->OnWindowMessage(message, wparam, lparam);
 }
 
 LRESULT CALLBACK Win32SetupWindow::PanelProc(HWND panel, UINT message, WPARAM wparam,
                                              LPARAM lparam) {
   if (message == WM_NCCREATE) {
-    SetWindowLongPtrA(
+    SetWindowLongPtrW(
         panel, GWLP_USERDATA,
-        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams));
+        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
   }
-  auto* self = reinterpret_cast<Win32SetupWindow*>(GetWindowLongPtrA(panel, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcA(panel, message, wparam, lparam);
+  auto* self = reinterpret_cast<Win32SetupWindow*>(GetWindowLongPtrW(panel, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(panel, message, wparam, lparam);
   return self->OnPanelMessage(panel, message, wparam, lparam);
 }
 
@@ -297,6 +359,19 @@ LRESULT Win32SetupWindow::OnWindowMessage(UINT message, WPARAM wparam, LPARAM lp
     case WM_SETFOCUS:
       SetFocus(focus_);
       return 0;
+    case WM_DPICHANGED: {
+      // Moved to a display of another scale: the system suggests where the frame goes, and has
+      // scaled the frame itself already.
+      ScaleTo(HIWORD(wparam));
+      const auto& suggested = *reinterpret_cast<const RECT*>(lparam);
+      RECT frame;
+      GetWindowRect(window_, &frame);
+      POINT client_origin{0, 0};
+      ClientToScreen(window_, &client_origin);
+      PlaceWindow(POINT{suggested.left + client_origin.x - frame.left,
+                        suggested.top + client_origin.y - frame.top});
+      return 0;
+    }
     case WM_CLOSE:
       // Control-menu Close, Alt+F4, a WM_CLOSE from outside: the close is never refused.
       rules_.OnClose();
@@ -312,7 +387,7 @@ LRESULT Win32SetupWindow::OnWindowMessage(UINT message, WPARAM wparam, LPARAM lp
       PostQuitMessage(exit_code_);
       return 0;
     default:
-      return DefWindowProcA(window_, message, wparam, lparam);
+      return DefWindowProcW(window_, message, wparam, lparam);
   }
 }
 
@@ -320,11 +395,11 @@ LRESULT Win32SetupWindow::OnPanelMessage(HWND panel, UINT message, WPARAM wparam
   switch (message) {
     case WM_COMMAND:
       // The fields and boxes tell the panel; the window acts on them.
-      return SendMessageA(window_, WM_COMMAND, wparam, lparam);
+      return SendMessageW(window_, WM_COMMAND, wparam, lparam);
     case WM_CTLCOLORSTATIC: {
       // The labels and the boxes; a disabled field asks too, and keeps the system's grey.
       const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
-      if (id >= kTxtDatFile && id <= kTxtBltScreen) break;
+      if (DesignOf(id).kind == ControlKind::kField) break;
       SetBkColor(reinterpret_cast<HDC>(wparam), kPanelGrey);
       return reinterpret_cast<LRESULT>(panel_grey_);
     }
@@ -334,7 +409,7 @@ LRESULT Win32SetupWindow::OnPanelMessage(HWND panel, UINT message, WPARAM wparam
     default:
       break;
   }
-  return DefWindowProcA(panel, message, wparam, lparam);
+  return DefWindowProcW(panel, message, wparam, lparam);
 }
 
 void Win32SetupWindow::PaintPanel(HWND panel) const {
@@ -344,67 +419,53 @@ void Win32SetupWindow::PaintPanel(HWND panel) const {
   GetClientRect(panel, &area);
   FillRect(dc, &area, panel_grey_);
   DrawEdge(dc, &area, EDGE_RAISED, BF_RECT);
-  RECT band{area.left, area.top, area.right, area.top + kHeadingBand};
+  RECT band{area.left, area.top, area.right, area.top + TwipsToPixels(kHeadingBandTwips, dpi_)};
   HGDIOBJ previous = SelectObject(dc, heading_font_);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  DrawTextA(dc, kHeading, -1, &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  const std::wstring heading = Wide(kControls[0].text);
+  DrawTextW(dc, heading.c_str(), static_cast<int>(heading.size()), &band,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, previous);
   EndPaint(panel, &paint);
 }
 
 void Win32SetupWindow::OnCommand(int id, int code) {
-  switch (id) {
-    case kMnuExit:
-      rules_.OnFileExit();
-      break;
-    case kMnuAbout:
-      rules_.OnAbout();
-      break;
-    case kOkButton:
-    case kCancelButton:
-    case kTestButton:
-      if (code == BN_CLICKED) rules_.OnButton(static_cast<Button>(id - kOkButton));
-      break;
-    case kChkHello:
-    case kChkBlt:
-      if (code == BN_CLICKED) rules_.OnBoxClick(id == kChkHello ? Box::kHello : Box::kBulletin);
-      break;
-    case kTxtDatFile:
-    case kTxtHelloScreen:
-    case kTxtBltScreen:
-      if (code == EN_SETFOCUS) {
-        rules_.OnFieldFocus(static_cast<Field>(id - kTxtDatFile));
-      }
-      break;
-    default:
-      // Anything else, such as the IDOK an edit field sends on Enter, is no command of the window.
-      break;
+  if (id == kMnuExit) {
+    rules_.OnFileExit();
+  } else if (id == kMnuAbout) {
+    rules_.OnAbout();
+  } else if (id >= kOkButton && id <= kTestButton) {
+    if (code == BN_CLICKED) rules_.OnButton(static_cast<Button>(id - kOkButton));
+  } else if (id >= kChkHello && id <= kChkBlt) {
+    if (code == BN_CLICKED) rules_.OnBoxClick(static_cast<Box>(id - kChkHello));
+  } else if (id >= kTxtDatFile && id <= kTxtBltScreen) {
+    if (code == EN_SETFOCUS) rules_.OnFieldFocus(static_cast<Field>(id - kTxtDatFile));
   }
+  // Anything else, such as the IDOK an edit field sends on Enter, is no command of the window.
 }
 
-HWND Win32SetupWindow::FieldWindow(Field field) const {
-  switch (field) {
-    case Field::kDatFile:
-      return Control(kTxtDatFile);
-    case Field::kHelloScreen:
-      return Control(kTxtHelloScreen);
-    case Field::kBulletinScreen:
-      return Control(kTxtBltScreen);
-  }
-  return nullptr;
-}
-
-std::string Win32SetupWindow::FieldText(Field field) const {
+std::wstring Win32SetupWindow::WideFieldText(Field field) const {
   HWND control = FieldWindow(field);
-  std::string text(static_cast<size_t>(GetWindowTextLengthA(control)) + 1, '\0');
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
   text.resize(
-      static_cast<size_t>(GetWindowTextA(control, text.data(), static_cast<int>(text.size()))));
+      static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
+std::string Win32SetupWindow::FieldText(Field field) const {
+  bool lossy = false;
+  return CodePageFromWide(CP_ACP, WideFieldText(field), lossy);
+}
+
+bool Win32SetupWindow::FieldTextIsWhole(Field field) const {
+  bool lossy = false;
+  static_cast<void>(CodePageFromWide(CP_ACP, WideFieldText(field), lossy));
+  return !lossy;
+}
+
 void Win32SetupWindow::SetFieldText(Field field, const std::string& text) {
-  SetWindowTextA(FieldWindow(field), text.c_str());
+  SetWindowTextW(FieldWindow(field), Wide(text).c_str());
 }
 
 void Win32SetupWindow::EnableField(Field field, bool enabled) {
@@ -412,26 +473,26 @@ void Win32SetupWindow::EnableField(Field field, bool enabled) {
 }
 
 void Win32SetupWindow::SelectInField(Field field, int start, int length) {
-  SendMessageA(FieldWindow(field), EM_SETSEL, static_cast<WPARAM>(start),
+  SendMessageW(FieldWindow(field), EM_SETSEL, static_cast<WPARAM>(start),
                static_cast<LPARAM>(start) + length);
 }
 
 bool Win32SetupWindow::BoxChecked(Box box) const {
-  return SendMessageA(BoxWindow(box), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return SendMessageW(BoxWindow(box), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void Win32SetupWindow::SetBoxChecked(Box box, bool checked) {
-  SendMessageA(BoxWindow(box), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageW(BoxWindow(box), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void Win32SetupWindow::SetCaption(const std::string& caption) {
-  SetWindowTextA(window_, caption.c_str());
+  SetWindowTextW(window_, Wide(caption).c_str());
 }
 
 void Win32SetupWindow::ShowMessage(const Message& message) {
-  // MessageBoxA breaks the line at a lone CR, as the report needs.
+  // A message box breaks the line at a lone CR, as the report needs.
   const UINT icon = message.kind == MessageKind::kWarning ? MB_ICONWARNING : 0;
-  MessageBoxA(window_, message.text.c_str(), message.title.c_str(), MB_OK | icon);
+  MessageBoxW(window_, Wide(message.text).c_str(), Wide(message.title).c_str(), MB_OK | icon);
 }
 
 void Win32SetupWindow::ShowAbout(const std::string& version) { ShowAboutBox(window_, version); }

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -20,7 +22,9 @@
 #include <vector>
 
 #include "app/setup_layout.h"
+#include "platform/code_page.h"
 #include "windows/controls.h"
+#include "windows/display_scale.h"
 #include "windows/resource.h"
 
 namespace velomire::win32 {
@@ -111,9 +115,8 @@ std::string Show(const RECT& r) {
 }
 
 std::string NameOf(HWND control) {
-  for (const NamedControl& named : kNamedControls) {
-    if (GetDlgCtrlID(control) == named.id) return std::string(named.name);
-  }
+  const int id = GetDlgCtrlID(control);
+  if (id >= kPanel3D1 && id <= kTestButton) return std::string(DesignOf(id).name);
   return control == nullptr ? "nothing" : "window " + ClassOf(control);
 }
 
@@ -202,6 +205,20 @@ class SetupWindowProcess {
     PostMessageA(target, WM_KEYUP, key, scan | 1 | (LPARAM{3} << 30));
   }
 
+  // What Windows sends when the window has moved to a display of `dpi` pixels to the inch: the
+  // frame it suggests, with its top-left corner at `corner`, lies in the program's own memory.
+  void MoveToDisplayOf(int dpi, POINT corner) const {
+    RECT suggested;
+    GetWindowRect(window_, &suggested);
+    OffsetRect(&suggested, corner.x - suggested.left, corner.y - suggested.top);
+    void* remote = VirtualAllocEx(process_.hProcess, nullptr, sizeof suggested,
+                                  MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(remote, nullptr);
+    WriteProcessMemory(process_.hProcess, remote, &suggested, sizeof suggested, nullptr);
+    Send(window_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote));
+    VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+  }
+
   // Tab, then the control that has the focus once it moved.
   HWND Tab() const {
     HWND before = Focus();
@@ -217,6 +234,20 @@ class SetupWindowProcess {
   void Menu(int id) const { PostMessageA(window_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
   void SetText(int id, const std::string& text) const {
     Send(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  // Typed as Unicode, whatever the ANSI code page holds.
+  void SetWideText(int id, const std::wstring& text) const {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, 10000, &ignored);
+  }
+  std::wstring WideText(int id) const {
+    std::wstring text(4096, L'\0');
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(Control(id), WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_ABORTIFHUNG, 10000, &length);
+    text.resize(length);
+    return text;
   }
 
   // The next message box or dialog of the program titled `title` (any title when empty).
@@ -287,6 +318,8 @@ class SetupWindowDriverTest : public testing::Test {
  protected:
   void SetUp() override {
     if (Environment("VELOMIRE_PROGRAM").empty()) GTEST_SKIP() << "VELOMIRE_PROGRAM is not set";
+    // Measures in the display's real pixels, as the program lays itself out.
+    SetProcessDPIAware();
   }
 
   // A folder of this test's own under C:\VELOWIN.
@@ -300,28 +333,40 @@ class SetupWindowDriverTest : public testing::Test {
   }
 };
 
+// The pixels to the inch the window is laid out for: those of the display, which the test script
+// sets through Wine's LogPixels and names in VELOMIRE_DPI.
+int ExpectedDpi() {
+  const std::string dpi = Environment("VELOMIRE_DPI");
+  return dpi.empty() ? kDefaultDpi : std::stoi(dpi);
+}
+
+static_assert(TwipsToPixels(kClientArea.width) == 462 && TwipsToPixels(kClientArea.height) == 212,
+              "at 96 pixels to the inch the window keeps its size to the pixel");
+
 TEST_F(SetupWindowDriverTest, PlacesTheWindowAndEveryControlFromTheTwipsTable) {
   SetupWindowProcess program(Folder(), SettingsFile{});
   HWND window = program.window();
+  const int dpi = ExpectedDpi();
+  EXPECT_EQ(WindowDpi(window), dpi) << "the program does not follow the display's scale";
   RECT client;
   GetClientRect(window, &client);
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
-  EXPECT_EQ(origin.x, TwipsToPixels(kClientArea.left));
-  EXPECT_EQ(origin.y, TwipsToPixels(kClientArea.top));
-  EXPECT_EQ(client.right, 462);
-  EXPECT_EQ(client.bottom, 212);
+  EXPECT_EQ(origin.x, TwipsToPixels(kClientArea.left, dpi));
+  EXPECT_EQ(origin.y, TwipsToPixels(kClientArea.top, dpi));
+  EXPECT_EQ(client.right, TwipsToPixels(kClientArea.width, dpi));
+  EXPECT_EQ(client.bottom, TwipsToPixels(kClientArea.height, dpi));
   const LONG style = GetWindowLongA(window, GWL_STYLE);
   EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0) << "the border must be fixed";
   EXPECT_EQ(TextOf(window), "Velomire v0.1");
 
   HWND panel = GetDlgItem(window, kPanel3D1);
-  for (const NamedControl& named : kNamedControls) {
-    HWND control = program.Control(named.id);
-    ASSERT_NE(control, nullptr) << named.name;
-    const bool on_panel = named.id != kPanel3D1 && named.id < kOkButton;
-    EXPECT_EQ(GetParent(control), on_panel ? panel : window) << named.name;
-    EXPECT_EQ(Show(PlaceInParent(control)), Show(PixelRectOf(named.name))) << named.name;
+  for (const ControlDesign& design : kControls) {
+    HWND control = program.Control(IdOf(design));
+    ASSERT_NE(control, nullptr) << design.name;
+    const bool on_panel = design.kind != ControlKind::kPanel && design.kind != ControlKind::kButton;
+    EXPECT_EQ(GetParent(control), on_panel ? panel : window) << design.name;
+    EXPECT_EQ(Show(PlaceInParent(control)), Show(PixelRectOf(IdOf(design), dpi))) << design.name;
   }
   const std::pair<int, const char*> texts[] = {
       {kPanel3D1, "Velomire Setup"},
@@ -340,6 +385,188 @@ TEST_F(SetupWindowDriverTest, PlacesTheWindowAndEveryControlFromTheTwipsTable) {
   EXPECT_TRUE(GetWindowLongA(program.Control(kTxtDatFile), GWL_STYLE) & ES_AUTOHSCROLL);
   EXPECT_EQ(Send(program.Control(kTxtDatFile), EM_GETLIMITTEXT), 0x7FFFFFFE);
 
+  program.ClickLater(kCancelButton);
+  EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
+// What the screen shows of a control's client area.
+class Picture {
+ public:
+  // `fill` is the colour of the control's background.
+  Picture(HWND control, COLORREF fill)
+      : fill_((GetRValue(fill) << 16) | (GetGValue(fill) << 8) | GetBValue(fill)) {
+    RECT area;
+    GetClientRect(control, &area);
+    MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    width_ = area.right - area.left;
+    height_ = area.bottom - area.top;
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), width_, -height_, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width_, height_, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    pixels_.assign(first, first + static_cast<size_t>(width_) * height_);
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+  }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool Ink(int x, int y) const { return (At(x, y) & 0xFFFFFF) != fill_; }
+  // The smallest rectangle that holds every pixel of ink (right and bottom exclusive).
+  RECT InkBounds() const {
+    RECT bounds{width_, height_, 0, 0};
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) {
+        if (!Ink(x, y)) continue;
+        bounds = {std::min<LONG>(bounds.left, x), std::min<LONG>(bounds.top, y),
+                  std::max<LONG>(bounds.right, x + 1), std::max<LONG>(bounds.bottom, y + 1)};
+      }
+    }
+    return bounds;
+  }
+  // Whether the top row or the right column, which the box itself leaves free, shows anything.
+  bool InkOnEdge() const {
+    for (int x = 0; x < width_; ++x) {
+      if (Ink(x, 0)) return true;
+    }
+    for (int y = 0; y < height_; ++y) {
+      if (Ink(width_ - 1, y)) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::uint32_t At(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+
+  std::uint32_t fill_;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint32_t> pixels_;
+};
+
+constexpr COLORREF kGrey = RGB(kButtonFace.red, kButtonFace.green, kButtonFace.blue);
+
+// The width of `text` in the window's control font at `dpi`, as the system draws it.
+int TextWidth(const std::string& text, int dpi) {
+  LOGFONTW font{};
+  font.lfHeight = -PointsToPixels(kControlFont.points, dpi);
+  font.lfCharSet = DEFAULT_CHARSET;
+  WideFromCodePage(CP_ACP, kControlFont.face).copy(font.lfFaceName, LF_FACESIZE - 1);
+  HFONT handle = CreateFontIndirectW(&font);
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ previous = SelectObject(screen, handle);
+  SIZE size{};
+  GetTextExtentPoint32A(screen, text.data(), static_cast<int>(text.size()), &size);
+  SelectObject(screen, previous);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(handle);
+  return size.cx;
+}
+
+// Every label of `program` shows its whole text on one line and no field's text is cut, in the
+// window's font at `dpi`.
+void ExpectWholeTexts(const SetupWindowProcess& program, int dpi) {
+  // Capitals, descenders and the underscore: the full height of the font. The fields without
+  // the focus show no selection.
+  const std::string tall = "C:\\TARQUEL\\Jgjpqy_|";
+  program.SetText(kTxtHelloScreen, tall);
+  program.SetText(kTxtBltScreen, tall);
+  // Drawn once the window has handled everything sent so far.
+  Send(program.window(), WM_NULL);
+  RedrawWindow(program.window(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Sleep(300);
+
+  for (int id : {kLabel2, kLabel1Row1, kLabel1Row2}) {
+    const std::string text(DesignOf(id).text);
+    const Picture label(program.Control(id), kGrey);
+    const RECT ink = label.InkBounds();
+    SCOPED_TRACE(text + ": ink " + Show(ink) + " in " + std::to_string(label.width()) + "x" +
+                 std::to_string(label.height()) + " at " + std::to_string(dpi) + " DPI");
+    // On one line, right-aligned, with nothing cut at either side, the top or the bottom.
+    EXPECT_GT(ink.left, 0);
+    EXPECT_GT(ink.top, 0);
+    EXPECT_LT(ink.bottom, label.height());
+    EXPECT_GE(ink.right - ink.left, TextWidth(text, dpi) * 9 / 10);
+  }
+  for (int id : {kTxtHelloScreen, kTxtBltScreen}) {
+    const Picture field(program.Control(id), GetSysColor(COLOR_WINDOW));
+    const RECT ink = field.InkBounds();
+    SCOPED_TRACE(NameOf(program.Control(id)) + ": ink " + Show(ink) + " in " +
+                 std::to_string(field.width()) + "x" + std::to_string(field.height()) + " at " +
+                 std::to_string(dpi) + " DPI");
+    EXPECT_LT(ink.bottom, field.height()) << "the text reaches the field's bottom edge";
+    EXPECT_GE(ink.right - ink.left, TextWidth(tall, dpi) * 9 / 10);
+  }
+}
+
+void ExpectPlacesAt(const SetupWindowProcess& program, int dpi) {
+  RECT client;
+  GetClientRect(program.window(), &client);
+  EXPECT_EQ(client.right, TwipsToPixels(kClientArea.width, dpi));
+  EXPECT_EQ(client.bottom, TwipsToPixels(kClientArea.height, dpi));
+  for (const ControlDesign& design : kControls) {
+    EXPECT_EQ(Show(PlaceInParent(program.Control(IdOf(design)))),
+              Show(PixelRectOf(IdOf(design), dpi)))
+        << design.name << " at " << dpi << " DPI";
+  }
+}
+
+TEST_F(SetupWindowDriverTest, EveryLabelShowsItsWholeTextAndNoFieldTextIsCut) {
+  SetupWindowProcess program(Folder(), SettingsFile{});
+  ExpectWholeTexts(program, ExpectedDpi());
+  program.ClickLater(kCancelButton);
+  EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
+TEST_F(SetupWindowDriverTest, MovedToADisplayOfAnotherScaleTheWindowLaysItselfOutAgain) {
+  SetupWindowProcess program(Folder(), SettingsFile{});
+  const int dpi = ExpectedDpi();
+  const int other = dpi == 144 ? 96 : 144;
+  for (const int now : {other, dpi}) {
+    const POINT corner{20, 30};
+    program.MoveToDisplayOf(now, corner);
+    RECT frame;
+    GetWindowRect(program.window(), &frame);
+    EXPECT_EQ(frame.left, corner.x) << "the frame goes where the system suggests";
+    EXPECT_EQ(frame.top, corner.y);
+    ExpectPlacesAt(program, now);
+    ExpectWholeTexts(program, now);
+  }
+  program.ClickLater(kCancelButton);
+  EXPECT_EQ(program.WaitForExit(), 0u);
+}
+
+TEST_F(SetupWindowDriverTest, AFocusedBoxShowsADottedRectangleAndAFocusedButtonStaysPlain) {
+  SetupWindowProcess program(Folder(), SettingsFile{});
+  const auto settle = [&] {
+    Send(program.window(), WM_NULL);
+    Sleep(200);
+  };
+  while (program.Focus() != program.Control(kChkHello)) program.Tab();
+  settle();
+  EXPECT_TRUE(Picture(program.Control(kChkHello), kGrey).InkOnEdge()) << "no focus cue on chkhello";
+  EXPECT_FALSE(Picture(program.Control(kChkBlt), kGrey).InkOnEdge());
+  program.Tab();
+  settle();
+  EXPECT_FALSE(Picture(program.Control(kChkHello), kGrey).InkOnEdge())
+      << "the cue stays on chkhello";
+  EXPECT_TRUE(Picture(program.Control(kChkBlt), kGrey).InkOnEdge()) << "no focus cue on chkblt";
+
+  for (int id : {kOkButton, kCancelButton, kTestButton}) {
+    program.Tab();
+    ASSERT_EQ(program.Focus(), program.Control(id));
+    EXPECT_EQ(GetWindowLongA(program.Control(id), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON)
+        << NameOf(program.Control(id)) << " took the look of a default button";
+  }
   program.ClickLater(kCancelButton);
   EXPECT_EQ(program.WaitForExit(), 0u);
 }
@@ -474,6 +701,62 @@ INSTANTIATE_TEST_SUITE_P(
                    CopyScreenPaths}),
     [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
+// A field whose text the settings file could not give back as it is.
+struct RefusedCase {
+  // cppcheck-suppress unusedStructMember
+  const char* name;
+  int field;
+  std::wstring text;
+  std::string message;
+};
+
+class RefusedTest : public SetupWindowDriverTest,
+                    public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedTest, EveryWayOfSavingRefusesItAndTheSettingsFileStaysAsItWas) {
+  const RefusedCase& refused = GetParam();
+  SetupWindowProcess program(Folder(), SettingsFile{});
+  program.SetWideText(refused.field, refused.text);
+  // The field holds the text as typed.
+  EXPECT_EQ(program.WideText(refused.field), refused.text);
+
+  for (int button : {kOkButton, kTestButton}) {
+    program.ClickLater(button);
+    const ShownBox shown = program.AnswerMessageBox();
+    EXPECT_EQ(shown.title, "Velomire");
+    EXPECT_EQ(shown.text, refused.message);
+  }
+  if (refused.field != kTxtDatFile) {
+    // File Exit keeps the window open for the sysop to mend the field; a close is never refused.
+    program.Menu(kMnuExit);
+    EXPECT_EQ(program.AnswerMessageBox().text, refused.message);
+    EXPECT_EQ(program.WaitForExit(0), STILL_ACTIVE);
+    PostMessageA(program.window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.AnswerMessageBox().text, refused.message);
+  } else {
+    program.ClickLater(kCancelButton);
+  }
+  EXPECT_EQ(program.WaitForExit(), 0u);
+  EXPECT_EQ(Visible(program.SettingsBytes()), Visible(SettingsFile{}.Bytes()));
+}
+
+constexpr char kCannotHold[] =
+    " holds a character that the settings file cannot hold. Nothing was saved.";
+constexpr char kTooLong[] =
+    " is longer than the 99 characters that the settings file keeps. Nothing was saved.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, RefusedTest,
+    testing::Values(RefusedCase{"Cyrillic", kTxtHelloScreen,
+                                L"C:\\TARQUEL\\SCREEN\\\u043f\u0440\u0438\u0432\u0435\u0442",
+                                std::string("Path\\Filename of HELLO screen") + kCannotHold},
+                    RefusedCase{"Greek", kTxtDatFile, L"C:\\TARQUEL\\\u03b1.DAT",
+                                std::string("Path\\Filename to Tarquel.DAT") + kCannotHold},
+                    RefusedCase{"HundredCharacters", kTxtBltScreen,
+                                L"C:\\" + std::wstring(97, L'B'),
+                                std::string("Path\\Filename of Bulletin") + kTooLong}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
 TEST_F(SetupWindowDriverTest, AFailedCheckShowsItsMessagesAndSavesNothing) {
   SetupWindowProcess program(Folder(), NeverSetUp());
   const std::string missing = "C:\\NOWHERE\\TARQUEL.DAT";
@@ -580,7 +863,7 @@ std::string VersionString(const std::vector<char>& info, const std::string& name
   return std::string(static_cast<const char*>(value));
 }
 
-TEST_F(SetupWindowDriverTest, TheProgramIsAStrippedGuiProgramWithItsIconAndVersion) {
+TEST_F(SetupWindowDriverTest, TheProgramIsAStrippedGuiProgramWithItsManifestIconsAndVersion) {
   const std::string program = Environment("VELOMIRE_PROGRAM");
   const std::string image = ReadBytes(program);
   IMAGE_DOS_HEADER dos{};
@@ -605,7 +888,22 @@ TEST_F(SetupWindowDriverTest, TheProgramIsAStrippedGuiProgramWithItsIconAndVersi
 
   HMODULE resources = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(resources, nullptr);
-  EXPECT_NE(FindResourceA(resources, MAKEINTRESOURCEA(VELOMIRE_ICON), RT_GROUP_ICON), nullptr);
+  HRSRC group = FindResourceA(resources, MAKEINTRESOURCEA(VELOMIRE_ICON), RT_GROUP_ICON);
+  ASSERT_NE(group, nullptr);
+  // The icon directory: three 16-bit words, then 14 bytes for each image, its width first and
+  // its bits per pixel at byte 6.
+  const auto* directory =
+      static_cast<const unsigned char*>(LockResource(LoadResource(resources, group)));
+  std::vector<std::string> images;
+  for (int i = 0; i < directory[4]; ++i) {
+    const unsigned char* entry = directory + 6 + 14 * i;
+    images.push_back(std::to_string(entry[0]) + "x" + std::to_string(entry[1]) + " " +
+                     std::to_string(entry[6]) + "-bit");
+  }
+  std::sort(images.begin(), images.end());
+  EXPECT_EQ(images, (std::vector<std::string>{"16x16 32-bit", "16x16 4-bit", "32x32 32-bit",
+                                              "32x32 4-bit"}));
+  EXPECT_NE(FindResourceA(resources, MAKEINTRESOURCEA(1), RT_MANIFEST), nullptr);
   FreeLibrary(resources);
 }
 

@@ -7,12 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/code_page.h"
+
 namespace velomire {
 
-// Each byte becomes one character; the five bytes 1252 leaves undefined keep their own code.
-QString DecodeAnsi(std::string_view bytes);
+inline QString DecodeAnsi(std::string_view bytes) {
+  return QString::fromStdU16String(Utf16FromCp1252(bytes));
+}
 
-// The inverse of DecodeAnsi; a character the code page cannot hold becomes "?".
-std::string EncodeAnsi(const QString& text);
+// The inverse of DecodeAnsi; a character the code page cannot hold becomes "?" and sets `lossy`.
+inline std::string EncodeAnsi(const QString& text, bool& lossy) {
+  return Cp1252FromUtf16(text.toStdU16String(), lossy);
+}
 
 }  // namespace velomire

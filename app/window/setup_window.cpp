@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <limits>
+#include <vector>
 
 #include "app/window/ansi_text.h"
 #include "app/window/layout.h"
@@ -19,16 +20,13 @@
 namespace velomire {
 namespace {
 
-// The band above the panel's first row, where its heading stands.
-constexpr int kHeadingBand = TwipsToPixels(360);
+QColor ColourOf(const Colour& colour) { return QColor(colour.red, colour.green, colour.blue); }
 
 // The classic 3-D colours the layout was drawn on: the panel, the labels and the buttons share
 // the one button face.
-const QColor kButtonFace(192, 192, 192);
-
 QPalette ClassicPalette(QPalette palette) {
-  palette.setColor(QPalette::Window, kButtonFace);
-  palette.setColor(QPalette::Button, kButtonFace);
+  palette.setColor(QPalette::Window, ColourOf(kButtonFace));
+  palette.setColor(QPalette::Button, ColourOf(kButtonFace));
   palette.setColor(QPalette::Light, QColor(255, 255, 255));
   palette.setColor(QPalette::Midlight, QColor(223, 223, 223));
   palette.setColor(QPalette::Mid, QColor(160, 160, 160));
@@ -37,11 +35,13 @@ QPalette ClassicPalette(QPalette palette) {
   return palette;
 }
 
-// Places `widget`, named `name`, where the layout table puts it.
+QString Text(std::string_view text) { return DecodeAnsi(text); }
+
+// Places `widget` where the design puts the control and gives it the control's name.
 template <typename Widget>
-Widget* Placed(Widget* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(PixelPlaceOf(name));
+Widget* Placed(Widget* widget, const ControlDesign& design) {
+  widget->setObjectName(Text(design.name));
+  widget->setGeometry(ToPixels(design.twips));
   return widget;
 }
 
@@ -52,25 +52,15 @@ void Fill(QWidget* widget, const QColor& colour) {
   widget->setAutoFillBackground(true);
 }
 
-QFont FontOf(const QStringList& families, double points, bool bold, bool italic) {
+// The design's font, or the nearest the system has: Linux seldom has the design's faces, and the
+// stand-ins are drawn to their measures.
+QFont FontOf(const FontDesign& design, const QStringList& stand_ins) {
   QFont font;
-  font.setFamilies(families);
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  font.setItalic(italic);
+  font.setFamilies(QStringList{Text(design.face)} + stand_ins);
+  font.setPointSizeF(design.points);
+  font.setBold(design.bold);
+  font.setItalic(design.italic);
   return font;
-}
-
-// "MS Sans Serif" 8.25 point, or the nearest font the system has: the labels, fields and buttons.
-QFont ControlFont() {
-  return FontOf({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans"}, 8.25, false, false);
-}
-
-QLabel* RowLabel(const char* text, const char* name, QWidget* panel) {
-  QLabel* label = Placed(new QLabel(QString::fromLatin1(text), panel), name);
-  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  Fill(label, kButtonFace);
-  return label;
 }
 
 }  // namespace
@@ -102,69 +92,78 @@ SetupWindow::SetupWindow(ProgramState& state, WindowHost& host) : rules_(state, 
 void SetupWindow::BuildControls() {
   auto* client = new QWidget(this);
   client->setFixedSize(ToPixels(kClientArea).size());
-  Fill(client, QColor(0, 0, 64));
-  client->setFont(ControlFont());
+  Fill(client, ColourOf(kClientFill));
+  client->setFont(FontOf(
+      kControlFont, {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans")}));
   setCentralWidget(client);
 
-  auto* panel = Placed(new QFrame(client), "Panel3D1");
-  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  panel->setLineWidth(2);
-  Fill(panel, kButtonFace);
-  auto* heading = new QLabel(QStringLiteral("Velomire Setup"), panel);
-  heading->setObjectName(QStringLiteral("Panel3D1 heading"));
-  heading->setFont(FontOf({"Times New Roman", "Liberation Serif"}, 9.75, true, true));
-  heading->setAlignment(Qt::AlignCenter);
-  heading->setGeometry(0, 0, panel->width(), kHeadingBand);
-
-  RowLabel("Path\\Filename to Tarquel.DAT:", "Label2", panel);
-  RowLabel("Path\\Filename of HELLO screen:", "Label1(1)", panel);
-  RowLabel("Path\\Filename of Bulletin:", "Label1(2)", panel);
-
-  const char* const field_names[] = {"txtdatfile", "txthelloscreen", "txtbltscreen"};
-  for (size_t index = 0; index < fields_.size(); ++index) {
-    const auto field = static_cast<Field>(index);
-    fields_[index] = Placed(new PathField(panel, [this, field] { rules_.OnFieldFocus(field); }),
-                            field_names[index]);
+  QFrame* panel = nullptr;
+  std::vector<QWidget*> tab_order;
+  for (const ControlDesign& design : kControls) {
+    const auto index = static_cast<int>(&design - kControls);
+    switch (design.kind) {
+      case ControlKind::kPanel: {
+        panel = Placed(new QFrame(client), design);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        panel->setLineWidth(2);
+        Fill(panel, ColourOf(kButtonFace));
+        auto* heading = new QLabel(Text(design.text), panel);
+        heading->setObjectName(Text(design.name) + QStringLiteral(" heading"));
+        heading->setFont(FontOf(kHeadingFont, {QStringLiteral("Liberation Serif")}));
+        heading->setAlignment(Qt::AlignCenter);
+        heading->setGeometry(0, 0, panel->width(), TwipsToPixels(kHeadingBandTwips));
+        break;
+      }
+      case ControlKind::kLabel: {
+        QLabel* label = Placed(new QLabel(Text(design.text), panel), design);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        Fill(label, ColourOf(kButtonFace));
+        break;
+      }
+      case ControlKind::kField: {
+        const auto field = static_cast<Field>(index - kFirstField);
+        PathField* path =
+            Placed(new PathField(panel, [this, field] { rules_.OnFieldFocus(field); }), design);
+        fields_.at(static_cast<size_t>(field)) = path;
+        tab_order.push_back(path);
+        break;
+      }
+      case ControlKind::kBox: {
+        const auto box = static_cast<Box>(index - kFirstBox);
+        QCheckBox* check = Placed(new QCheckBox(panel), design);
+        // Only the sysop's clicks: the load step runs the click behaviour itself.
+        connect(check, &QCheckBox::clicked, this, [this, box] { rules_.OnBoxClick(box); });
+        boxes_.at(static_cast<size_t>(box)) = check;
+        tab_order.push_back(check);
+        break;
+      }
+      case ControlKind::kButton: {
+        const auto member = static_cast<Button>(index - kFirstButton);
+        QPushButton* button = Placed(new QPushButton(Text(design.text), client), design);
+        // Neither Enter nor Escape may press a button.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, member] { rules_.OnButton(member); });
+        Command3D1_.at(static_cast<size_t>(member)) = button;
+        tab_order.push_back(button);
+        break;
+      }
+    }
   }
-  const char* const box_names[] = {"chkhello", "chkblt"};
-  for (size_t index = 0; index < boxes_.size(); ++index) {
-    const auto box = static_cast<Box>(index);
-    boxes_[index] = Placed(new QCheckBox(panel), box_names[index]);
-    // Only the sysop's clicks: the load step runs the click behaviour itself.
-    connect(boxes_[index], &QCheckBox::clicked, this, [this, box] { rules_.OnBoxClick(box); });
-  }
-
-  const char* const captions[] = {"OK", "Cancel", "Test"};
-  const char* const names[] = {"Command3D1(0)", "Command3D1(1)", "Command3D1(2)"};
-  for (size_t index = 0; index < Command3D1_.size(); ++index) {
-    QPushButton* button =
-        Placed(new QPushButton(QString::fromLatin1(captions[index]), client), names[index]);
-    // Neither Enter nor Escape may press a button.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    const auto member = static_cast<Button>(index);
-    connect(button, &QPushButton::clicked, this, [this, member] { rules_.OnButton(member); });
-    Command3D1_[index] = button;
-  }
-
-  QWidget* const tab_order[] = {fields_[0], fields_[1],     fields_[2],     boxes_[0],
-                                boxes_[1],  Command3D1_[0], Command3D1_[1], Command3D1_[2]};
-  for (size_t i = 1; i < std::size(tab_order); ++i) {
-    setTabOrder(tab_order[i - 1], tab_order[i]);
-  }
+  for (size_t i = 1; i < tab_order.size(); ++i) setTabOrder(tab_order[i - 1], tab_order[i]);
 }
 
 void SetupWindow::BuildMenus() {
   // Qt's own menu bar everywhere, so that the client area below it keeps its place and size.
   menuBar()->setNativeMenuBar(false);
-  QMenu* mnufile = menuBar()->addMenu(QStringLiteral("&File"));
-  mnufile->setObjectName(QStringLiteral("mnufile"));
-  mnuexit_ = mnufile->addAction(QStringLiteral("E&xit"), this, [this] { rules_.OnFileExit(); });
-  mnuexit_->setObjectName(QStringLiteral("mnuexit"));
-  QMenu* mnuhelp = menuBar()->addMenu(QStringLiteral("&Help"));
-  mnuhelp->setObjectName(QStringLiteral("mnuhelp"));
-  mnuabout_ = mnuhelp->addAction(QStringLiteral("&About"), this, [this] { rules_.OnAbout(); });
-  mnuabout_->setObjectName(QStringLiteral("mnuabout"));
+  QMenu* mnufile = menuBar()->addMenu(Text(kFileMenu.text));
+  mnufile->setObjectName(Text(kFileMenu.name));
+  mnuexit_ = mnufile->addAction(Text(kExitItem.text), this, [this] { rules_.OnFileExit(); });
+  mnuexit_->setObjectName(Text(kExitItem.name));
+  QMenu* mnuhelp = menuBar()->addMenu(Text(kHelpMenu.text));
+  mnuhelp->setObjectName(Text(kHelpMenu.name));
+  mnuabout_ = mnuhelp->addAction(Text(kAboutItem.text), this, [this] { rules_.OnAbout(); });
+  mnuabout_->setObjectName(Text(kAboutItem.name));
 
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   layout()->activate();
@@ -180,7 +179,16 @@ PathField* SetupWindow::FieldAt(Field field) const {
 
 QCheckBox* SetupWindow::BoxAt(Box box) const { return boxes_.at(static_cast<size_t>(box)); }
 
-std::string SetupWindow::FieldText(Field field) const { return EncodeAnsi(FieldAt(field)->text()); }
+std::string SetupWindow::FieldText(Field field) const {
+  bool lossy = false;
+  return EncodeAnsi(FieldAt(field)->text(), lossy);
+}
+
+bool SetupWindow::FieldTextIsWhole(Field field) const {
+  bool lossy = false;
+  static_cast<void>(EncodeAnsi(FieldAt(field)->text(), lossy));
+  return !lossy;
+}
 
 void SetupWindow::SetFieldText(Field field, const std::string& text) {
   FieldAt(field)->setText(DecodeAnsi(text));

@@ -47,6 +47,7 @@ class SetupWindow : public QMainWindow, public SetupView {
   QAction* mnuabout() const { return mnuabout_; }
 
   std::string FieldText(Field field) const override;
+  bool FieldTextIsWhole(Field field) const override;
   void SetFieldText(Field field, const std::string& text) override;
   void EnableField(Field field, bool enabled) override;
   void SelectInField(Field field, int start, int length) override;

@@ -40,6 +40,7 @@ class RecordingView : public SetupView {
   }
 
   std::string FieldText(Field field) const override { return texts[Index(field)]; }
+  bool FieldTextIsWhole(Field field) const override { return whole[Index(field)]; }
   void SetFieldText(Field field, const std::string& text) override { texts[Index(field)] = text; }
   void EnableField(Field field, bool on) override { enabled[Index(field)] = on; }
   void SelectInField(Field field, int start, int length) override {
@@ -59,6 +60,8 @@ class RecordingView : public SetupView {
   bool Checked(Box box) const { return checked[Index(box)]; }
 
   std::array<std::string, 3> texts;
+  // False for a field that shows a character the ANSI code page cannot hold.
+  std::array<bool, 3> whole{true, true, true};
   std::array<bool, 3> enabled{};
   std::array<bool, 2> checked{};
   std::string caption = "(none)";
@@ -512,6 +515,66 @@ TEST_F(SetupRulesTest, HelpAboutAsksForTheAboutBoxWithTheVersionAndChangesNothin
   EXPECT_TRUE(host_.exit_codes.empty());
   EXPECT_EQ(view_.texts, before.texts);
   EXPECT_EQ(view_.caption, before.caption);
+}
+
+// One way of saving the window's entries, and whether it takes the text of txtdatfile.
+struct SavingWay {
+  const char* name;
+  std::function<void(SetupWindowRules&)> save;
+  bool takes_dat_file;
+};
+
+const SavingWay kSavingWays[] = {
+    {"OK", [](SetupWindowRules& rules) { rules.OnButton(Button::kOk); }, true},
+    {"Test", [](SetupWindowRules& rules) { rules.OnButton(Button::kTest); }, true},
+    {"File Exit", [](SetupWindowRules& rules) { rules.OnFileExit(); }, false},
+    {"closing", [](SetupWindowRules& rules) { rules.OnClose(); }, false},
+};
+
+TEST_F(SetupRulesTest, ATextTheSettingsFileCannotGiveBackWholeIsRefusedBeforeAnythingIsSaved) {
+  struct Case {
+    Field field;
+    size_t length;  // of the path typed
+    bool whole;
+    std::string message;  // empty when the text is saved
+  };
+  const std::string cannot_hold =
+      " holds a character that the settings file cannot hold. Nothing was saved.";
+  const std::string too_long =
+      " is longer than the 99 characters that the settings file keeps. Nothing was saved.";
+  const Case cases[] = {
+      {Field::kHelloScreen, 30, false, "Path\\Filename of HELLO screen" + cannot_hold},
+      {Field::kBulletinScreen, 100, true, "Path\\Filename of Bulletin" + too_long},
+      {Field::kBulletinScreen, 99, true, ""},
+      {Field::kDatFile, 30, false, "Path\\Filename to Tarquel.DAT" + cannot_hold},
+      {Field::kDatFile, 121, true, "Path\\Filename to Tarquel.DAT" + too_long},
+  };
+  for (const SavingWay& way : kSavingWays) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + ", field " + std::to_string(static_cast<int>(c.field)) +
+                   ", " + std::to_string(c.length) + " characters");
+      Open();
+      const std::string before = tree_.SettingsBytes();
+      std::string path = tree_.dir().At("blt/");
+      path.resize(c.length, 'x');
+      view_.Type(c.field, path);
+      view_.whole[static_cast<size_t>(c.field)] = c.whole;
+
+      way.save(*rules_);
+
+      // File Exit and closing do not take txtdatfile.
+      if (!c.message.empty() && (way.takes_dat_file || c.field != Field::kDatFile)) {
+        EXPECT_EQ(host_.messages,
+                  (std::vector<Message>{{c.message, kAppTitle, MessageKind::kWarning}}));
+        EXPECT_EQ(tree_.SettingsBytes(), before);
+        EXPECT_TRUE(host_.exit_codes.empty()) << "the window stays open";
+      } else if (c.field == Field::kBulletinScreen) {
+        EXPECT_EQ(IniValue(tree_.SettingsBytes(), "BulletinScreen"), path);
+      } else {
+        EXPECT_EQ(IniValue(tree_.SettingsBytes(), "DatFile"), tree_.dat_file());
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -75,6 +75,49 @@ TEST_F(LayoutTest, EveryControlSitsAtItsTwipPlace) {
   }
 }
 
+// The smallest rectangle that holds every pixel in which the two pictures differ.
+QRect Difference(const QImage& image, const QImage& other) {
+  QRect bounds;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) != other.pixel(x, y)) bounds |= QRect(x, y, 1, 1);
+    }
+  }
+  return bounds;
+}
+
+// Run at QT_SCALE_FACTOR 1 and, by CTest, at 1.5 and 2: the picture of each control is in the
+// display's pixels, and the text in it must be whole. Its ink is where the control's picture
+// differs from the picture of the same control without a text.
+TEST_F(LayoutTest, EveryLabelAndFieldShowsItsWholeTextAtTheDisplaysScale) {
+  const QString tall = QStringLiteral("C:\\TARQUEL\\Jgjpqy_|");
+  for (const char* name : {"Label2", "Label1(1)", "Label1(2)", "txthelloscreen", "txtbltscreen"}) {
+    SCOPED_TRACE(name);
+    QWidget* widget = Named(name);
+    ASSERT_NE(widget, nullptr);
+    auto* label = qobject_cast<QLabel*>(widget);
+    auto* field = qobject_cast<QLineEdit*>(widget);
+    const QString text = label != nullptr ? label->text() : tall;
+    const auto set_text = [&](const QString& shown) {
+      label != nullptr ? label->setText(shown) : field->setText(shown);
+    };
+    set_text(text);
+    const QImage image = widget->grab().toImage();
+    set_text(QString());
+    const QImage blank = widget->grab().toImage();
+    set_text(text);
+    const double scale = image.devicePixelRatio();
+    EXPECT_EQ(image.width(), qRound(widget->width() * scale));
+    // A field's text stays off its frame, which is as wide as the space left of the text.
+    const QRect ink = Difference(image, blank);
+    const int margin = field != nullptr ? ink.left() : 1;
+    EXPECT_GE(ink.left(), 1);
+    EXPECT_GE(ink.top(), margin);
+    EXPECT_LE(ink.bottom(), image.height() - 1 - margin) << "the text is cut at the bottom";
+    EXPECT_GE(ink.width(), widget->fontMetrics().horizontalAdvance(text) * scale * 0.9);
+  }
+}
+
 TEST_F(LayoutTest, TheClientAreaHasItsSizeAndPlaceAndTheWindowCannotBeResized) {
   EXPECT_EQ(window_->centralWidget()->size(), QSize(462, 212));
   EXPECT_EQ(window_->centralWidget()->mapToGlobal(QPoint(0, 0)), QPoint(43, 165));

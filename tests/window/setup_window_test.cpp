@@ -201,5 +201,28 @@ TEST_F(SetupWindowTest, UneditedTextsAreSavedBackByteForByte) {
   EXPECT_EQ(IniValue(saved, "BulletinScreen"), "c:\\blt\\Gr\xfc\xdf\x65\x80");
 }
 
+TEST_F(SetupWindowTest, ACharacterOfNoWindowsCodePageIsRefusedBeforeAnythingIsSaved) {
+  Open();
+  const std::string before = tree_.SettingsBytes();
+  window_->txthelloscreen()->setText(QString::fromUtf8("c:\\tarquel\\screen\\привет"));
+  // A character that code page 1252 holds is no fault.
+  window_->txtbltscreen()->setText(QString::fromUtf8("c:\\tarquel\\blt\\bd\u00e9"));
+  for (const Button button : {Button::kOk, Button::kTest}) ClickButton(button);
+  window_->mnuexit()->trigger();
+  const Message refused{
+      "Path\\Filename of HELLO screen holds a character that the settings file cannot hold. "
+      "Nothing was saved.",
+      "Velomire", MessageKind::kWarning};
+  EXPECT_EQ(host_.messages, (std::vector<Message>(3, refused)));
+  EXPECT_TRUE(host_.exit_codes.empty());
+  EXPECT_EQ(tree_.SettingsBytes(), before);
+
+  window_->txthelloscreen()->setText(QString::fromUtf8("c:\\tarquel\\screen\\h\u00e9llo"));
+  window_->mnuexit()->trigger();
+  EXPECT_EQ(host_.exit_codes, std::vector<int>{0});
+  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "HelloScreen"), "c:\\tarquel\\screen\\h\xe9llo");
+  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "BulletinScreen"), "c:\\tarquel\\blt\\bd\xe9");
+}
+
 }  // namespace
 }  // namespace velomire
