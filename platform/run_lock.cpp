@@ -66,9 +66,11 @@ RunLock::~RunLock() {
 
 namespace {
 
+// Made by this user: another account could not give its own file this owner, nor open this one
+// for writing (it is made private), and the only name is this one. (A file system without
+// owners, such as ntfs-3g or vfat, gives every file its mount's owner and every account access.)
 bool IsOwnLockFile(const struct stat& data) {
-  return S_ISREG(data.st_mode) && data.st_uid == geteuid() && (data.st_mode & 077) == 0 &&
-         data.st_nlink == 1;
+  return S_ISREG(data.st_mode) && data.st_uid == geteuid() && data.st_nlink == 1;
 }
 
 // A write lock of the open file description: only who may open the file for writing can take

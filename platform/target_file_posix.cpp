@@ -143,6 +143,11 @@ Status OpenParent(const std::string& path, const std::string& shown, int& direct
   return Status();
 }
 
+bool HasOwner(int fd, uid_t owner, gid_t group) {
+  struct stat data {};
+  return fstat(fd, &data) == 0 && data.st_uid == owner && data.st_gid == group;
+}
+
 bool ReadAll(int fd, std::string& bytes) {
   char buffer[65536];
   for (off_t offset = 0;;) {
@@ -289,7 +294,9 @@ Status TargetFile::WriteTemporary(std::string_view bytes, std::string& temporary
     // Owner before mode: a change of owner clears the set-user-ID bits. Another user's owner
     // only root may give; a group, any member of it.
     if (geteuid() == 0) {
-      kept = fchown(fd, owner_, group_) == 0;
+      // A file system without owners (ntfs-3g, vfat) refuses any change but gives every file
+      // the owner the target has.
+      kept = fchown(fd, owner_, group_) == 0 || HasOwner(fd, owner_, group_);
     } else {
       (void)fchown(fd, static_cast<uid_t>(-1), group_);
     }
