@@ -56,7 +56,7 @@ Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated) {
       MakeScreenTexts(state.bbs, matches, state.LookaheadDays, BuildPalette(), today);
   std::vector<FileReplacement> files;
   if (Status s = DecideTargets(state.settings, rules, texts, files); !s.ok()) return s;
-  return ReplaceFiles(files, BbsOwnFiles(state, rules));
+  return ReplaceFiles(files, BbsOwnFiles(state, rules), &generated.Notes);
 }
 
 Status SaveProgramSettings(const ProgramState& state) {

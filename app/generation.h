@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/program_state.h"
 #include "platform/status.h"
@@ -14,6 +15,9 @@ namespace velomire {
 struct GeneratedScreens {
   std::string HelloColourPath;
   std::string BulletinColourPath;
+  // What the sysop should know of a generation that succeeded (a screen's other hard links keep
+  // the old text, a leftover that could not be removed), one line each.
+  std::vector<std::string> Notes;
 };
 
 // ReadBbsInfo with the path DatFile, into state.bbs.

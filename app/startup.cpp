@@ -67,6 +67,10 @@ int RunUnattended(ProgramState& state) {
   if (status.ok()) status = ReadBbsConfiguration(state);
   GeneratedScreens generated;
   if (status.ok()) status = GenerateScreens(state, generated);
+  for (const std::string& note : generated.Notes) {
+    const std::string line = "velomire: " + EscapeControlBytes(note) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
   if (status.ok()) return kExitSuccess;
   const std::string line = "velomire: " + EscapeControlBytes(status.ToString()) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);

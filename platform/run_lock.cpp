@@ -41,9 +41,8 @@ Status RunLock::Take(const TargetFile& target, std::chrono::steady_clock::time_p
   if (Holds(target.directory_id())) return Status();
   const std::string path = target.directory() + kLockName;
   for (;;) {
-    const HANDLE handle =
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       held_.push_back({target.directory_id(), false, handle});
       return Status();
@@ -92,8 +91,8 @@ Status RunLock::Take(const TargetFile& target, std::chrono::steady_clock::time_p
   if (Holds(target.directory_id())) return Status();
   const int directory = target.directory_fd();
   for (;;) {
-    int fd = openat(directory, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                    0600);
+    int fd =
+        openat(directory, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     bool on_target = false;
     if (fd < 0) {
       // No file can be made here: the targets of this directory are rewritten in place, each
@@ -127,7 +126,8 @@ Status RunLock::Take(const TargetFile& target, std::chrono::steady_clock::time_p
     // The run before may have removed the file while this one waited for it: only the lock of the
     // file under the name counts.
     struct stat named {};
-    if (fstatat(directory, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, opened)) {
+    if (fstatat(directory, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(named, opened)) {
       held_.push_back({target.directory_id(), false, dup(directory), fd});
       return Status();
     }

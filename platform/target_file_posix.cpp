@@ -250,8 +250,8 @@ Status TargetFile::Open(const std::string& path, const std::string& shown) {
   if (!S_ISREG(seen.st_mode)) return Status::Error(shown, "not a regular file");
   // Even for root: a sysop who took every write bit off a file means it to stay.
   if ((seen.st_mode & 0222) == 0) return Status::Error(shown, "the file is read-only");
-  file_fd_ = openat(directory_fd_, name_.c_str(),
-                    O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  file_fd_ =
+      openat(directory_fd_, name_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (file_fd_ < 0) return Fail(errno);
   struct stat opened {};
   if (fstat(file_fd_, &opened) != 0) return Fail(errno);

@@ -314,7 +314,8 @@ TEST(ReplacementTest, KeepsTheLinksOwnerGroupModeAclAndAttributes) {
   EXPECT_TRUE(fs::is_symlink(dir.At("link")));
   EXPECT_EQ(dir.Read("screens/bday"), "new");
   EXPECT_EQ(dir.Read("second-name"), "old");
-  EXPECT_EQ(notes, Names{"link: replaced under this name only; its 1 other name keeps the old content"});
+  EXPECT_EQ(notes,
+            Names{"link: replaced under this name only; its 1 other name keeps the old content"});
   EXPECT_EQ(StatOf(other).st_mode & 07777, 0660u);  // the ACL's mask as the group bits
   EXPECT_EQ(Acl(other), acl);
   char mark[8] = {};

@@ -94,7 +94,9 @@ TEST_P(HostileGround, ARootRunFollowsNoLinkOfAnotherAccount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, HostileGround, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace velomire::test

@@ -3,6 +3,7 @@
 // ntfs-3g, which has no exchange-rename. After each kill every screen is whole, old or new; a run
 // that then fails (its screens too large for the file-size limit) changes none of them; the next
 // run that succeeds makes the four one generation and leaves nothing else in the directories.
+// A removal that fails leaves nothing that a later run could act on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +26,7 @@ constexpr char kFailingDate[] = "2026-12-27";
 // The calls a replacement opens, locks, lists, writes, syncs, renames and removes with.
 constexpr char kCalls[] =
     "openat,close,dup,fcntl,getdents64,pwrite64,ftruncate,fsync,fchown,fchmod,flistxattr,"
-    "fgetxattr,fsetxattr,renameat,unlinkat";
+    "fgetxattr,fsetxattr,rename,renameat,renameat2,unlink,unlinkat";
 
 struct KillPoint {
   std::string call;
@@ -88,8 +89,8 @@ class KillAtEveryCall : public ::testing::TestWithParam<const char*> {
 
   // The program under strace, which writes each call it sees to `trace`, with `more` options.
   RunResult Traced(const std::vector<std::string>& more, const std::string& trace) const {
-    std::vector<std::string> arguments = {"-f", "-qq", "-o", trace, "-e", std::string("trace=") +
-                                                                             kCalls};
+    std::vector<std::string> arguments = {"-f",  "-qq", "-o",
+                                          trace, "-e",  std::string("trace=") + kCalls};
     for (const std::string& entry : FakeDateEnvironment(kNewDate)) {
       arguments.insert(arguments.end(), {"-E", entry});
     }
@@ -169,6 +170,28 @@ TEST_P(KillAtEveryCall, EveryScreenStaysWholeAndTheNextRunMakesOneGeneration) {
     EXPECT_EQ(Names("BLT"), (std::vector<std::string>{"BDAY", "BDAYc"})) << where;
     if (HasFailure()) break;
   }
+}
+
+// Every removal of the run fails (the leftover of a killed run, its own lock file): the run still
+// replaces the screens and names the leftover it could not remove; a failing run after it, and
+// a succeeding one, find the screens whole.
+TEST_P(KillAtEveryCall, ARemovalThatFailsIsReportedAndHarmless) {
+  ASSERT_EQ(bbs_.RunAt(kOldDate).exit_code, 0);
+  const std::vector<std::string> old = Screens();
+  WriteFile(root_ + "/BLT/BDAY.vlm-Left0v", "half a screen");
+  const RunResult traced =
+      Traced({"-e", "inject=unlink,unlinkat:error=EIO"}, bbs_.dir().At("trace"));
+  EXPECT_EQ(traced.exit_code, 0);
+  EXPECT_EQ(traced.err, "velomire: " + root_ + "/BLT/BDAY: could not remove the leftover " +
+                            "BDAY.vlm-Left0v beside it\n");
+  const std::vector<std::string> fresh = Screens();
+  EXPECT_NE(fresh, old);
+
+  EXPECT_EQ(bbs_.RunUnattended({kFailingDate, "", {}, 16}).exit_code, kFailedRunStatus);
+  EXPECT_EQ(Screens(), fresh);
+  EXPECT_EQ(bbs_.RunAt(kOldDate).exit_code, 0);
+  EXPECT_EQ(Screens(), old);
+  EXPECT_EQ(Names("BLT"), (std::vector<std::string>{"BDAY", "BDAYc"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, KillAtEveryCall, ::testing::Values("Disk", "Ntfs3g"),
