@@ -31,6 +31,7 @@ struct TargetFacts {
 bool IdOfPath(const std::string& path, FileId& id);
 
 // "<target>.vlm-" and six letters or digits: the program's temporary files, and nothing else.
+std::string TemporaryNameFor(const std::string& name);
 bool IsTemporaryName(std::string_view name);
 
 class TargetFile {

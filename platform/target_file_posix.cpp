@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
-#include <random>
 #include <utility>
 
 #include "platform/target_file.h"
@@ -18,20 +17,8 @@
 namespace velomire {
 namespace {
 
-constexpr std::string_view kTemporaryMark = ".vlm-";
-constexpr size_t kRandomLength = 6;
-constexpr std::string_view kRandomAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 // As the kernel's own limit on links in one path.
 constexpr int kMostLinks = 40;
-
-std::string RandomSuffix() {
-  thread_local std::mt19937 generator{std::random_device{}()};
-  std::uniform_int_distribution<size_t> pick(0, kRandomAlphabet.size() - 1);
-  std::string suffix(kRandomLength, ' ');
-  for (char& c : suffix) c = kRandomAlphabet[pick(generator)];
-  return suffix;
-}
 
 FileId IdOf(const struct stat& data) { return {data.st_dev, data.st_ino}; }
 
@@ -194,14 +181,6 @@ void CopyAttributes(int from, int to) {
 
 }  // namespace
 
-bool IsTemporaryName(std::string_view name) {
-  const size_t mark = name.rfind(kTemporaryMark);
-  if (mark == std::string_view::npos || mark == 0) return false;
-  name.remove_prefix(mark + kTemporaryMark.size());
-  return name.size() == kRandomLength &&
-         name.find_first_not_of(kRandomAlphabet) == std::string_view::npos;
-}
-
 bool IdOfPath(const std::string& path, FileId& id) {
   struct stat data {};
   if (stat(path.c_str(), &data) != 0) return false;
@@ -277,7 +256,7 @@ Status TargetFile::WriteTemporary(std::string_view bytes, std::string& temporary
   constexpr int kAttempts = 16;
   int fd = -1;
   for (int attempt = 0; attempt < kAttempts && fd < 0; ++attempt) {
-    temporary = name_ + std::string(kTemporaryMark) + RandomSuffix();
+    temporary = TemporaryNameFor(name_);
     // 0666 for a new screen, so that the BBS, which may run as another user, can read it (umask
     // applies); one that replaces a file starts private and takes the old file's mode below.
     fd = openat(directory_fd_, temporary.c_str(),
@@ -329,10 +308,6 @@ FileId TargetFile::CurrentId() const {
   struct stat data {};
   if (fstatat(directory_fd_, name_.c_str(), &data, AT_SYMLINK_NOFOLLOW) != 0) return {};
   return IdOf(data);
-}
-
-bool TargetFile::RemoveNewFile(const FileId& made) {
-  return !(CurrentId() == made) || RemoveName(name_);
 }
 
 Status TargetFile::Rewrite(std::string_view bytes) {
