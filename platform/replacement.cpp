@@ -83,6 +83,7 @@ Status OpenTargets(std::vector<Step>& steps, const std::vector<KeptFile>& kept) 
         return Status::Error(shown, "this is " + file.what + ", which is never replaced");
       }
     }
+    step.target = TargetFile();
     if (Status opened = step.target.Open(step.file->target, shown); !opened.ok()) return opened;
     for (const KeptFile& file : kept) {
       if (!file.path.empty() && IsFile(step, file.path)) {
@@ -220,6 +221,8 @@ Status Run(std::vector<Step>& steps, const std::vector<KeptFile>& kept,
   if (Status opened = OpenTargets(steps, kept); !opened.ok()) return opened;
   RunLock lock;
   if (Status locked = LockAndClear(steps, kept, lock, notes); !locked.ok()) return locked;
+  // Looked at again under the lock: the run before may have replaced them meanwhile.
+  if (Status opened = OpenTargets(steps, kept); !opened.ok()) return opened;
   Status status = WriteTemporaries(steps);
   if (status.ok()) status = ReplaceAll(steps);
   if (!status.ok()) status = Undo(steps, status);

@@ -186,8 +186,11 @@ Status TargetFile::Open(const std::string& path, const std::string& shown) {
   } else {
     in_place_ = GetLastError() == ERROR_SHARING_VIOLATION;
   }
-  const HANDLE file = CreateFileA(full, GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Opened for writing only to be rewritten: a reader that shares no write access still lets the
+  // file be replaced when it shares delete access.
+  const DWORD access = in_place_ ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  const HANDLE file =
+      CreateFileA(full, access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     // Held open by a program that shares neither delete nor write access.
     if (LastError() == EBUSY) return Status::Error(shown, "in use by another program");
