@@ -328,6 +328,17 @@ TEST(ReplacementTest, KeepsTheLinksOwnerGroupModeAclAndAttributes) {
   EXPECT_EQ(dir.List(), (Names{"link", "other", "screens", "second-name"}));
 }
 
+// A link to a screen not yet written: the screen is made where the link points.
+TEST(ReplacementTest, ADanglingLinkGetsItsTargetMade) {
+  TempDir dir;
+  fs::create_directory(dir.At("screens"));
+  fs::create_symlink(dir.At("screens/bday"), dir.At("link"));
+  ASSERT_TRUE(ReplaceSingleFile(dir.At("link"), "link", "new").ok());
+  EXPECT_TRUE(fs::is_symlink(dir.At("link")));
+  EXPECT_EQ(dir.Read("screens/bday"), "new");
+  EXPECT_EQ(dir.List("screens"), Names{"bday"});
+}
+
 TEST(ReplacementTest, AFileWithoutWriteAccessIsNotReplaced) {
   TempDir dir;
   const std::string read_only = dir.Write("read-only", "old");
