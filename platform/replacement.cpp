@@ -239,7 +239,7 @@ Status ReplaceFiles(const std::vector<FileReplacement>& files, const std::vector
   std::vector<Step> steps(files.size());
   for (size_t i = 0; i < files.size(); ++i) steps[i].file = &files[i];
   std::vector<std::string> lines;
-  const Status status = Run(steps, kept, lines);
+  Status status = Run(steps, kept, lines);
   RemoveTemporaries(steps);
   if (notes != nullptr) notes->insert(notes->end(), lines.begin(), lines.end());
   return status;

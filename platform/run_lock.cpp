@@ -41,8 +41,8 @@ Status RunLock::Take(const TargetFile& target, std::chrono::steady_clock::time_p
   if (Holds(target.directory_id())) return Status();
   const std::string path = target.directory() + kLockName;
   for (;;) {
-    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       held_.push_back({target.directory_id(), false, handle});
       return Status();

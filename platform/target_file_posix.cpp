@@ -328,6 +328,8 @@ std::vector<std::string> TargetFile::RemoveLeftovers(const std::vector<FileId>& 
     if (listing >= 0) close(listing);
     return failed;
   }
+  // A listing of its own: readdir is safe on it (readdir_r is the deprecated one).
+  // cppcheck-suppress readdirCalled
   while (const dirent* entry = readdir(directory)) {
     if (IsTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
   }

@@ -127,8 +127,8 @@ Status CheckLinks(const std::string& path, const std::string& shown) {
 }  // namespace
 
 bool IdOfPath(const std::string& path, FileId& id) {
-  const HANDLE handle = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   id = IdOf(handle);
   CloseHandle(handle);
@@ -157,13 +157,16 @@ TargetFile::~TargetFile() { CloseIfOpen(file_); }
 Status TargetFile::Open(const std::string& path, const std::string& shown) {
   shown_ = shown;
   if (path.empty()) return Fail(ENOENT);
-  char full[MAX_PATH * 4];
-  char* leaf = nullptr;
-  const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, &leaf);
-  if (length == 0 || length >= sizeof full || leaf == nullptr) return Fail(ENOENT);
-  if (Status links = CheckLinks(full, shown); !links.ok()) return links;
-  name_ = leaf;
-  directory_.assign(full, leaf);
+  char buffer[MAX_PATH * 4];
+  const DWORD length = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+  if (length == 0 || length >= sizeof buffer) return Fail(ENOENT);
+  const std::string whole(buffer, length);
+  const size_t separator = whole.find_last_of('\\');
+  if (separator == std::string::npos || separator + 1 == whole.size()) return Fail(EISDIR);
+  const char* full = whole.c_str();
+  if (Status links = CheckLinks(whole, shown); !links.ok()) return links;
+  name_ = whole.substr(separator + 1);
+  directory_ = whole.substr(0, separator + 1);
   if (!IdOfPath(directory_, directory_id_)) return Fail(LastError());
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExA(full, GetFileExInfoStandard, &data)) {
@@ -179,7 +182,7 @@ Status TargetFile::Open(const std::string& path, const std::string& shown) {
   attributes_ = data.dwFileAttributes;
   // How another program that holds the file open lets it be replaced: by a rename when it shares
   // delete access (or nobody holds it), in place when it shares write access only.
-  const HANDLE probe =
+  HANDLE probe =
       CreateFileA(full, DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe != INVALID_HANDLE_VALUE) {
     CloseHandle(probe);
@@ -189,7 +192,7 @@ Status TargetFile::Open(const std::string& path, const std::string& shown) {
   // Opened for writing only to be rewritten: a reader that shares no write access still lets the
   // file be replaced when it shares delete access.
   const DWORD access = in_place_ ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  const HANDLE file =
+  HANDLE file =
       CreateFileA(full, access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     // Held open by a program that shares neither delete nor write access.
@@ -268,7 +271,7 @@ void TargetFile::SyncDirectory() {}
 std::vector<std::string> TargetFile::RemoveLeftovers(const std::vector<FileId>& spared) {
   std::vector<std::string> names, failed;
   WIN32_FIND_DATAA found{};
-  const HANDLE search = FindFirstFileA((directory_ + "*.vlm-*").c_str(), &found);
+  HANDLE search = FindFirstFileA((directory_ + "*.vlm-*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return failed;
   do {
     const DWORD skipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
