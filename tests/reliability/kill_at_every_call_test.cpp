@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -91,9 +92,12 @@ class KillAtEveryCall : public ::testing::TestWithParam<const char*> {
   RunResult Traced(const std::vector<std::string>& more, const std::string& trace) const {
     std::vector<std::string> arguments = {"-f",  "-qq", "-o",
                                           trace, "-e",  std::string("trace=") + kCalls};
-    for (const std::string& entry : FakeDateEnvironment(kNewDate)) {
-      arguments.insert(arguments.end(), {"-E", entry});
+    std::vector<std::string> environment = FakeDateEnvironment(kNewDate);
+    // In the sanitizer build: LeakSanitizer cannot work in a traced process.
+    if (const char* options = std::getenv("ASAN_OPTIONS")) {
+      environment.push_back(std::string("ASAN_OPTIONS=") + options + ":detect_leaks=0");
     }
+    for (const std::string& entry : environment) arguments.insert(arguments.end(), {"-E", entry});
     arguments.insert(arguments.end(), more.begin(), more.end());
     arguments.insert(arguments.end(), {bbs_.program(), "/W"});
     return test::Run("strace", arguments);
