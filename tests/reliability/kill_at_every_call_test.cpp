@@ -88,11 +88,14 @@ class KillAtEveryCall : public ::testing::TestWithParam<const char*> {
     return names;
   }
 
-  // The program under strace, which writes each call it sees to `trace`, with `more` options.
-  RunResult Traced(const std::vector<std::string>& more, const std::string& trace) const {
+  // The program under strace, which writes each call it sees to `trace`, with `more` options; at
+  // kNewDate, or at the real date where `fake_date` is false.
+  RunResult Traced(const std::vector<std::string>& more, const std::string& trace,
+                   bool fake_date = true) const {
     std::vector<std::string> arguments = {"-f",  "-qq", "-o",
                                           trace, "-e",  std::string("trace=") + kCalls};
-    std::vector<std::string> environment = FakeDateEnvironment(kNewDate);
+    std::vector<std::string> environment;
+    if (fake_date) environment = FakeDateEnvironment(kNewDate);
     // In the sanitizer build: LeakSanitizer cannot work in a traced process.
     if (const char* options = std::getenv("ASAN_OPTIONS")) {
       environment.push_back(std::string("ASAN_OPTIONS=") + options + ":detect_leaks=0");
@@ -183,8 +186,9 @@ TEST_P(KillAtEveryCall, ARemovalThatFailsIsReportedAndHarmless) {
   ASSERT_EQ(bbs_.RunAt(kOldDate).exit_code, 0);
   const std::vector<std::string> old = Screens();
   WriteFile(root_ + "/BLT/BDAY.vlm-Left0v", "half a screen");
+  // At the real date: libfaketime's own clean-up at the end of the run would fail too.
   const RunResult traced =
-      Traced({"-e", "inject=unlink,unlinkat:error=EIO"}, bbs_.dir().At("trace"));
+      Traced({"-e", "inject=unlink,unlinkat:error=EIO"}, bbs_.dir().At("trace"), false);
   EXPECT_EQ(traced.exit_code, 0);
   EXPECT_EQ(traced.err, "velomire: " + root_ + "/BLT/BDAY: could not remove the leftover " +
                             "BDAY.vlm-Left0v beside it\n");
