@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/program_state.h"
 #include "platform/status.h"
@@ -17,6 +18,9 @@ struct GeneratedScreens {
   // The files replaced and the birthdays they list, for the record of a scheduled run.
   size_t FilesWritten = 0;
   size_t Birthdays = 0;
+  // What the sysop should know of a generation that succeeded (a screen's other hard links keep
+  // the old text, a leftover that could not be removed), one line each.
+  std::vector<std::string> Notes;
 };
 
 // ReadBbsInfo with the path DatFile, into state.bbs.

@@ -130,14 +130,17 @@ Status PrepareRun(ProgramState& state) {
   return status;
 }
 
-// Says why the run failed, or each warning; the exit status.
-int Report(const ProgramState& state, const Status& status, std::vector<std::string>& said) {
+// Says why the run failed, or each warning (those of the settings and BBS files, then `notes`
+// from the replacement); the exit status.
+int Report(const ProgramState& state, const Status& status, const std::vector<std::string>& notes,
+           std::vector<std::string>& said) {
   if (!status.ok()) {
     said = {FailureLine(state, status)};
     SayOnStandardError(said.front());
     return kExitNotWritten;
   }
   said = RunWarnings(state);
+  said.insert(said.end(), notes.begin(), notes.end());
   for (std::string& warning : said) {
     warning.insert(0, "warning: ");
     SayOnStandardError(warning);
@@ -152,7 +155,7 @@ int RunUnattended(ProgramState& state) {
   GeneratedScreens generated;
   if (status.ok()) status = GenerateScreens(state, generated);
   std::vector<std::string> said;
-  const int exit_status = Report(state, status, said);
+  const int exit_status = Report(state, status, generated.Notes, said);
 #ifdef _WIN32
   // A scheduled task has no standard error to keep: the record beside the settings file does.
   static_cast<void>(AppendRunRecord(state.SettingsPath, RunRecord(generated, status.ok(), said)));
@@ -166,7 +169,7 @@ int RunPreview(ProgramState& state) {
   if (status.ok()) status = PreviewScreens(state, shown);
   std::vector<std::string> said;
   if (status.ok()) std::fwrite(shown.data(), 1, shown.size(), stdout);
-  return Report(state, status, said);
+  return Report(state, status, {}, said);
 }
 
 int RunMap(const ProgramState& state, const std::vector<DriveMapping>& mappings) {

@@ -1,50 +1,47 @@
-// Replaces files whole: a reader sees each file's old content or the complete new one, never a
-// part, and a set of files is replaced as one transaction (all of them, or none). A replaced file
-// keeps what its owner gave it: owner, group and mode, on Windows its hidden and system
-// attributes, and its hard links.
+// Replaces a set of files whole: a reader sees each file's old content or the complete new one,
+// and when a step fails every file of the set is put back as it was. No other account can steer
+// the replacement to another file, nor make it wait. A replaced file keeps its owner, group,
+// mode, ACL and extended attributes where the run may set them (on Windows what ReplaceFile keeps).
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/run_lock.h"
 #include "platform/status.h"
 
 namespace velomire {
 
-inline constexpr int kLockWaitSeconds = 10;
-
-// One file of a transaction and the bytes it is to hold.
+// One file of a set and the bytes it is to hold.
 struct FileReplacement {
-  std::string target;  // the system path; a symbolic link is replaced where it points
+  std::string target;  // the system path; a link is replaced where it points
   std::string shown;   // the path as the sysop wrote it, named in failures
   std::string_view content;
 };
 
-// A file that a transaction never replaces nor removes, and what it is ("the BBS's user file").
+// A file that a replacement never replaces nor removes, and what it is ("the user file").
 struct KeptFile {
   std::string path;  // the system path
   std::string what;
 };
 
 // Replaces every file of `files` with its content, or none of them:
-//  - before anything is created, a target that names one of the `kept` files, that is not a
-//    regular file, that is a file the running user may not write (or, on Windows, marked
-//    read-only, or held open by another program that shares neither delete nor write access) or
-//    that names the same file as another target fails the whole set;
-//  - the directories of the targets are locked, so that transactions over the same files run one
-//    after another; a lock still held by another process after `kLockWaitSeconds` fails the set;
-//  - under the lock, what an earlier transaction that was killed left there is cleared: when it
-//    had begun replacing, its old files are put back, and its temporary files are removed (never
-//    one of the `kept` files, whatever its name);
-//  - each new file is written beside its target ("<target>.vlm-" and six letters or digits),
-//    synced and then renamed over it. A target whose directory may not be written, that has
-//    several links, whose owner the run cannot give a new file, or that another program holds
-//    open without delete sharing, is rewritten in place with one write instead;
-//  - when a step fails, the files already replaced get their old content back before the failure
-//    is reported.
+//  - before anything is created, each target's directory is opened (see TargetFile::Open for
+//    the links followed) and a target that is one of the `kept` files, not a regular file,
+//    read-only, not writable by the run, or the same file as another target fails the set;
+//  - the directories are locked, so that runs over the same files take turns; a lock still held
+//    by another run after `kLockWaitSeconds` fails the set;
+//  - the program's temporary files that killed runs left in those directories are removed;
+//  - each new file is written beside its target ("<target>.vlm-" and six letters or digits) and
+//    synced, then each is renamed over its target. A target whose directory keeps its entries for
+//    this run is rewritten in place instead, after the renames;
+//  - when a step fails, each file already replaced gets its old content back the same way.
+// A target with other hard links is replaced under its own name; a line for each such file goes
+// to `notes` (when given), saying that the other names keep the old content.
 Status ReplaceFiles(const std::vector<FileReplacement>& files,
-                    const std::vector<KeptFile>& kept = {});
+                    const std::vector<KeptFile>& kept = {},
+                    std::vector<std::string>* notes = nullptr);
 
 // ReplaceFiles with one file. (Not "ReplaceFile": windows.h takes that name for a macro.)
 Status ReplaceSingleFile(const std::string& target, const std::string& shown,

@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ make
   libgtest-dev libgmock-dev libbenchmark-dev
   faketime
+  strace ntfs-3g acl
   qt6-base-dev libgl-dev qt6-wayland
   xvfb xauth fonts-liberation
 )

@@ -22,6 +22,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
@@ -241,61 +242,64 @@ TEST(ReplacementTest, AFailedWriteReplacesNothing) {
   EXPECT_EQ(dir.Read("b"), "old b");
 }
 
-// The second file is rewritten in place (it has two links) and fails half way: the first, already
-// replaced, is put back, and so is the part written of the second.
+// The second file is rewritten in place (its directory keeps its entries for the user nobody) and
+// fails half way: the first, already replaced, is put back, and so is the part written of the
+// second.
 TEST(ReplacementTest, AStepThatFailsAfterOthersPutsTheOldFilesBack) {
   TempDir dir;
-  const std::string a = dir.Write("a", "old a");
-  const std::string b = dir.Write("b", "old b");
-  fs::create_hard_link(b, dir.At("b-link"));
-  const int verdict = test::InChild(
+  const std::string a = dir.Write("open/a", "old a");
+  const std::string b = dir.Write("closed/b", "old b");
+  ASSERT_EQ(chmod(dir.At("open").c_str(), 0777), 0);
+  ASSERT_EQ(chmod(a.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(b.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const int verdict = test::AsNobody(
       [&] {
         const Status status = ReplaceFiles({{a, "a", "new a"}, {b, "b", std::string(5000, 'n')}});
         return status.ToString() == "b: File too large" ? 0 : 1;
       },
       1000);
+  if (verdict == test::kNotAsNobody) GTEST_SKIP() << "needs root and the user nobody";
   EXPECT_EQ(verdict, 0);
-  EXPECT_EQ(dir.List(), (Names{"a", "b", "b-link"}));
-  EXPECT_EQ(dir.Read("a"), "old a");
-  EXPECT_EQ(dir.Read("b"), "old b");
-  EXPECT_EQ(StatOf(b).st_ino, StatOf(dir.At("b-link")).st_ino);
+  EXPECT_EQ(dir.List("open"), Names{"a"});
+  EXPECT_EQ(dir.List("closed"), Names{"b"});
+  EXPECT_EQ(dir.Read("open/a"), "old a");
+  EXPECT_EQ(dir.Read("closed/b"), "old b");
 }
 
-// Killed between two steps of its commit: the file-size limit's signal ends the transaction at the
-// rewrite of its last file, after the first two were put in place. The next transaction in that
-// directory puts the old ones back.
-TEST(ReplacementTest, TheNextTransactionPutsBackWhatAKilledOneReplaced) {
+// A rename that fails after the first has replaced its file: the second target is a mount point,
+// which no rename may replace. The first gets its old content back.
+TEST(ReplacementTest, ARenameThatFailsPutsBackTheFilesReplacedBeforeIt) {
   TempDir dir;
   const std::string a = dir.Write("a", "old a");
   const std::string b = dir.Write("b", "old b");
-  const std::string c = dir.Write("c", "old c");
-  fs::create_hard_link(c, dir.At("c-link"));  // rewritten in place, after the renames
-  const int verdict = test::InChild(
-      [&] {
-        std::signal(SIGXFSZ, SIG_DFL);
-        (void)ReplaceFiles(
-            {{a, "a", "new a"}, {b, "b", "new b"}, {c, "c", std::string(5000, 'n')}});
-        return 0;
-      },
-      1000);
-  ASSERT_EQ(verdict, -1) << "the transaction was not killed";
-  ASSERT_EQ(dir.Read("a"), "new a");
-  ASSERT_EQ(dir.Read("b"), "new b");
-
-  ASSERT_TRUE(ReplaceSingleFile(dir.At("other"), "other", "other").ok());
+  if (mount(b.c_str(), b.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind-mount here";
+  }
+  const Status status = ReplaceFiles({{a, "a", "new a"}, {b, "b", "new b"}});
+  umount2(b.c_str(), MNT_DETACH);
+  EXPECT_EQ(status.ToString(), "b: Device or resource busy");
   EXPECT_EQ(dir.Read("a"), "old a");
   EXPECT_EQ(dir.Read("b"), "old b");
-  EXPECT_EQ(dir.Read("c"), "old c");
-  EXPECT_EQ(dir.List(), (Names{"a", "b", "c", "c-link", "other"}));
+  EXPECT_EQ(dir.List(), (Names{"a", "b"}));
 }
 
-TEST(ReplacementTest, KeepsTheLinksOwnerGroupAndMode) {
+std::string Acl(const std::string& path) {
+  return test::Run("getfacl", {"--omit-header", "--absolute-names", path}).out;
+}
+
+TEST(ReplacementTest, KeepsTheLinksOwnerGroupModeAclAndAttributes) {
   TempDir dir;
   const std::string real = dir.Write("screens/bday", "old");
   fs::create_symlink(real, dir.At("link"));
   fs::create_hard_link(real, dir.At("second-name"));
   const std::string other = dir.Write("other", "old");
   ASSERT_EQ(chmod(other.c_str(), 0640), 0);
+  // The BBS's account reads the screen through the ACL; a tool of the sysop marked it.
+  ASSERT_EQ(test::Run("setfacl", {"-m", "u:nobody:rw,m::rw", other}).exit_code, 0);
+  ASSERT_EQ(setxattr(other.c_str(), "user.velomire.note", "mark", 4, 0), 0);
+  const std::string acl = Acl(other);
+  ASSERT_NE(acl.find("user:nobody:rw-"), std::string::npos) << acl;
   // One thread: getpwnam's shared result is safe here.
   // cppcheck-suppress getpwnamCalled
   const passwd* nobody = getpwnam("nobody");
@@ -304,17 +308,35 @@ TEST(ReplacementTest, KeepsTheLinksOwnerGroupAndMode) {
     ASSERT_EQ(chown(other.c_str(), nobody->pw_uid, 12345), 0);
   }
 
-  ASSERT_TRUE(ReplaceSingleFile(dir.At("link"), "link", "new").ok());
+  std::vector<std::string> notes;
+  ASSERT_TRUE(ReplaceFiles({{dir.At("link"), "link", "new"}}, {}, &notes).ok());
   ASSERT_TRUE(ReplaceSingleFile(other, "other", "new").ok());
   EXPECT_TRUE(fs::is_symlink(dir.At("link")));
-  EXPECT_EQ(dir.Read("second-name"), "new");
   EXPECT_EQ(dir.Read("screens/bday"), "new");
-  EXPECT_EQ(StatOf(other).st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.Read("second-name"), "old");
+  EXPECT_EQ(notes,
+            Names{"link: replaced under this name only; its 1 other name keeps the old content"});
+  EXPECT_EQ(StatOf(other).st_mode & 07777, 0660u);  // the ACL's mask as the group bits
+  EXPECT_EQ(Acl(other), acl);
+  char mark[8] = {};
+  EXPECT_EQ(getxattr(other.c_str(), "user.velomire.note", mark, sizeof mark), 4);
+  EXPECT_STREQ(mark, "mark");
   if (as_root) {
     EXPECT_EQ(StatOf(other).st_uid, nobody->pw_uid);
     EXPECT_EQ(StatOf(other).st_gid, 12345u);
   }
   EXPECT_EQ(dir.List(), (Names{"link", "other", "screens", "second-name"}));
+}
+
+// A link to a screen not yet written: the screen is made where the link points.
+TEST(ReplacementTest, ADanglingLinkGetsItsTargetMade) {
+  TempDir dir;
+  fs::create_directory(dir.At("screens"));
+  fs::create_symlink(dir.At("screens/bday"), dir.At("link"));
+  ASSERT_TRUE(ReplaceSingleFile(dir.At("link"), "link", "new").ok());
+  EXPECT_TRUE(fs::is_symlink(dir.At("link")));
+  EXPECT_EQ(dir.Read("screens/bday"), "new");
+  EXPECT_EQ(dir.List("screens"), Names{"bday"});
 }
 
 TEST(ReplacementTest, AFileWithoutWriteAccessIsNotReplaced) {
@@ -378,6 +400,7 @@ TEST(ReplacementTest, AFileOnAReadOnlyMountIsRefusedBeforeAnyOtherIsReplaced) {
   EXPECT_EQ(dir.List(), (Names{"hello1", "hello1c"}));
 }
 
+// Another run holds the directory's lock (its lock file, locked for writing, as a run holds it).
 TEST(ReplacementTest, ASecondTransactionWaitsForTheLockThenGivesUp) {
   TempDir dir;
   const std::string target = dir.Write("screen", "old");
@@ -385,8 +408,10 @@ TEST(ReplacementTest, ASecondTransactionWaitsForTheLockThenGivesUp) {
   ASSERT_EQ(pipe(ready), 0);
   const pid_t holder = fork();
   if (holder == 0) {
-    const int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-    flock(fd, LOCK_EX);
+    const int fd = open(dir.At("velomire.vlm-lock").c_str(), O_RDWR | O_CREAT, 0600);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    fcntl(fd, F_OFD_SETLKW, &lock);
     (void)!write(ready[1], "x", 1);
     pause();
     _exit(0);
@@ -402,6 +427,43 @@ TEST(ReplacementTest, ASecondTransactionWaitsForTheLockThenGivesUp) {
             "screen: another run is replacing the files of this directory (waited " +
                 std::to_string(kLockWaitSeconds) + " seconds)");
   EXPECT_EQ(dir.Read("screen"), "old");
+}
+
+// Another account that may read the directory, or write it, locks all it can: the directory
+// (flock), and a lock file of its own in the lock file's place. Neither makes the run wait.
+TEST(ReplacementTest, NoOtherAccountCanMakeARunWait) {
+  // cppcheck-suppress getpwnamCalled
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  TempDir dir;
+  const std::string target = dir.Write("screens/screen", "old");
+  ASSERT_EQ(chmod(dir.At("screens").c_str(), 01777), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(99);
+    const int directory = open(dir.At("screens").c_str(), O_RDONLY | O_DIRECTORY);
+    const int fd = open(dir.At("screens/velomire.vlm-lock").c_str(), O_RDWR | O_CREAT, 0666);
+    fchmod(fd, 0666);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    const bool locked = flock(directory, LOCK_EX) == 0 && fcntl(fd, F_OFD_SETLKW, &lock) == 0;
+    (void)!write(ready[1], locked ? "y" : "n", 1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  const Status status = ReplaceSingleFile(target, "screen", "new");
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_EQ(byte, 'y');
+  EXPECT_TRUE(status.ok()) << status.ToString();
+  EXPECT_EQ(dir.Read("screens/screen"), "new");
 }
 
 #endif  // _WIN32

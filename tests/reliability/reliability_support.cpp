@@ -2,6 +2,8 @@
 #include "tests/reliability/reliability_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,6 +25,35 @@ pid_t StartUnattended(const std::string& program, const std::string& date) {
     _exit(127);
   }
   return child;
+}
+
+bool FindSecondAccount(Account& account, std::string& why) {
+  if (geteuid() != 0) {
+    why = "needs root, to make and act as the account " + std::string(kSecondAccount);
+    return false;
+  }
+  // The tests run one at a time in this process: getpwnam's shared result is safe here.
+  // cppcheck-suppress getpwnamCalled
+  if (getpwnam(kSecondAccount) == nullptr) {
+    (void)Run("useradd", {"--no-create-home", "--shell", "/usr/sbin/nologin", kSecondAccount});
+  }
+  // cppcheck-suppress getpwnamCalled
+  const passwd* entry = getpwnam(kSecondAccount);
+  if (entry == nullptr) {
+    why = "useradd could not make the account " + std::string(kSecondAccount);
+    return false;
+  }
+  account = {entry->pw_uid, entry->pw_gid};
+  return true;
+}
+
+int AsAccount(const Account& account, const std::function<int()>& body) {
+  return InChild([&] {
+    if (setgroups(0, nullptr) != 0 || setgid(account.gid) != 0 || setuid(account.uid) != 0) {
+      return 99;
+    }
+    return body();
+  });
 }
 
 }  // namespace velomire::test

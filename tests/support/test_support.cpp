@@ -56,6 +56,13 @@ std::vector<std::string> FakeDateEnvironment(const std::string& date) {
   return {"LD_PRELOAD=" + FaketimeLibrary(), "FAKETIME=@" + moment};
 }
 
+void RemoveFaketimeLeftovers(int pid) {
+  const std::string id = std::to_string(pid);
+  std::error_code ignored;
+  fs::remove("/dev/shm/faketime_shm_" + id, ignored);
+  fs::remove("/dev/shm/sem.faketime_sem_" + id, ignored);
+}
+
 RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
               const RunOptions& options) {
   std::vector<std::string> command = {program};
@@ -72,8 +79,8 @@ RunResult Run(const std::string& program, const std::vector<std::string>& argume
   if (child == 0) {
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
+    // Only the duplicates: a daemon the program starts keeps none of the pipes open.
+    for (const int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
       _exit(126);
     }
@@ -106,6 +113,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& argume
   }
   int status = 0;
   waitpid(child, &status, 0);
+  if (!WIFEXITED(status)) RemoveFaketimeLeftovers(child);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

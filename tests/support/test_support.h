@@ -43,6 +43,11 @@ struct RunOptions {
 // leave behind for the next one to trip.)
 std::vector<std::string> FakeDateEnvironment(const std::string& date);
 
+// Removes what libfaketime left in /dev/shm for the process `pid` that a signal ended: it removes
+// its shared memory and semaphore only when it exits, and a later process that gets the same id
+// could not start under it. Run does this for the processes it starts.
+void RemoveFaketimeLeftovers(int pid);
+
 // Runs `program` with `arguments` and waits for it.
 RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
               const RunOptions& options = {});

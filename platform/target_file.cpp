@@ -1,0 +1,36 @@
+// What the target's file operations share on every system: the temporary names.
+#include <random>
+
+#include "platform/target_file.h"
+
+namespace velomire {
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".vlm-";
+constexpr size_t kRandomLength = 6;
+constexpr std::string_view kRandomAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+}  // namespace
+
+std::string TemporaryNameFor(const std::string& name) {
+  thread_local std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<size_t> pick(0, kRandomAlphabet.size() - 1);
+  std::string temporary = name + std::string(kTemporaryMark);
+  for (size_t i = 0; i < kRandomLength; ++i) temporary += kRandomAlphabet[pick(generator)];
+  return temporary;
+}
+
+bool IsTemporaryName(std::string_view name) {
+  const size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return false;
+  name.remove_prefix(mark + kTemporaryMark.size());
+  return name.size() == kRandomLength &&
+         name.find_first_not_of(kRandomAlphabet) == std::string_view::npos;
+}
+
+bool TargetFile::RemoveNewFile(const FileId& made) {
+  return !(CurrentId() == made) || RemoveName(name_);
+}
+
+}  // namespace velomire

@@ -1,0 +1,211 @@
+// The unattended run killed at each system call of its replacement (strace's fault injection), in
+// the two-directory layout (SCREEN and BLT), on the local disk and on an NTFS image through
+// ntfs-3g, which has no exchange-rename. After each kill every screen is whole, old or new; a run
+// that then fails (its screens too large for the file-size limit) changes none of them; the next
+// run that succeeds makes the four one generation and leaves nothing else in the directories.
+// A removal that fails leaves nothing that a later run could act on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/reliability/reliability_support.h"
+
+namespace velomire::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kOldDate[] = "2026-12-14";
+constexpr char kNewDate[] = "2026-12-20";
+constexpr char kFailingDate[] = "2026-12-27";
+// The calls a replacement opens, locks, lists, writes, syncs, renames and removes with.
+constexpr char kCalls[] =
+    "openat,close,dup,fcntl,getdents64,pwrite64,ftruncate,fsync,fchown,fchmod,flistxattr,"
+    "fgetxattr,fsetxattr,rename,renameat,renameat2,unlink,unlinkat";
+
+struct KillPoint {
+  std::string call;
+  int nth = 0;  // of that call in the whole run
+};
+
+bool HasStrace() { return Run("strace", {"-V"}).exit_code == 0; }
+
+class KillAtEveryCall : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (!HasStrace()) GTEST_SKIP() << "needs strace (Debian package strace)";
+    root_ = bbs_.dir().At("tree");
+    fs::create_directories(root_);
+    if (std::string(GetParam()) == "Ntfs3g") MountNtfs();
+    if (IsSkipped()) return;
+    fs::create_directories(root_ + "/SCREEN");
+    fs::create_directories(root_ + "/BLT");
+    bbs_.WriteSettings("[UserInfo]\r\nFirstRun= 0\r\nDatFile=" + bbs_.ConfigurationPath() +
+                       "\r\n[Files Setup]\r\nHello=-1\r\nHelloScreen=" + root_ +
+                       "/SCREEN/HELLO1\r\nBulletin=-1\r\nBulletinScreen=" + root_ +
+                       "/BLT/BDAY\r\n");
+    bbs_.WriteUsers(UsersBornOn(1, 40, "12-21-70"));
+  }
+
+  void TearDown() override {
+    if (mounted_) (void)test::Run("umount", {root_});
+  }
+
+  void MountNtfs() {
+    if (!fs::exists("/dev/fuse")) GTEST_SKIP() << "needs FUSE (/dev/fuse) for ntfs-3g";
+    const std::string image = bbs_.dir().At("ntfs.img");
+    fs::resize_file(bbs_.dir().Write("ntfs.img", ""), 16 << 20);
+    const RunResult made = test::Run("mkntfs", {"-F", "-Q", "-q", image});
+    if (made.exit_code != 0) GTEST_SKIP() << "mkntfs (Debian package ntfs-3g): " << made.err;
+    const RunResult mounted = test::Run("ntfs-3g", {image, root_});
+    if (mounted.exit_code != 0) GTEST_SKIP() << "ntfs-3g could not mount: " << mounted.err;
+    mounted_ = true;
+  }
+
+  std::vector<std::string> Paths() const {
+    return {root_ + "/SCREEN/HELLO1", root_ + "/SCREEN/HELLO1c", root_ + "/BLT/BDAY",
+            root_ + "/BLT/BDAYc"};
+  }
+  std::vector<std::string> Screens() const {
+    std::vector<std::string> contents;
+    for (const std::string& path : Paths()) {
+      contents.push_back(fs::exists(path) ? ReadFile(path) : "(missing)");
+    }
+    return contents;
+  }
+  std::vector<std::string> Names(const std::string& directory) const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root_ + "/" + directory)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The program under strace, which writes each call it sees to `trace`, with `more` options; at
+  // kNewDate, or at the real date where `fake_date` is false.
+  RunResult Traced(const std::vector<std::string>& more, const std::string& trace,
+                   bool fake_date = true) const {
+    std::vector<std::string> arguments = {"-f",  "-qq", "-o",
+                                          trace, "-e",  std::string("trace=") + kCalls};
+    std::vector<std::string> environment;
+    if (fake_date) environment = FakeDateEnvironment(kNewDate);
+    // In the sanitizer build: LeakSanitizer cannot work in a traced process.
+    if (const char* options = std::getenv("ASAN_OPTIONS")) {
+      environment.push_back(std::string("ASAN_OPTIONS=") + options + ":detect_leaks=0");
+    }
+    for (const std::string& entry : environment) arguments.insert(arguments.end(), {"-E", entry});
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.insert(arguments.end(), {bbs_.program(), "/W"});
+    return test::Run("strace", arguments);
+  }
+
+  // Every call of kCalls from the opening of the user file on (the screens are made from it, then
+  // replaced), each as the nth of its kind.
+  std::vector<KillPoint> KillPoints() const {
+    const std::string trace = bbs_.dir().At("trace");
+    EXPECT_EQ(Traced({}, trace).exit_code, 0);
+    std::istringstream lines(ReadFile(trace));
+    std::map<std::string, int> seen;
+    std::vector<KillPoint> points;
+    bool replacing = false;
+    for (std::string line; std::getline(lines, line);) {
+      // "<pid> <call>(<arguments>) = <result>", the pid padded with blanks.
+      const size_t call = line.find_first_not_of(' ', line.find(' '));
+      const size_t paren = line.find('(', call);
+      if (call == std::string::npos || paren == std::string::npos) continue;
+      const std::string name = line.substr(call, paren - call);
+      const int nth = ++seen[name];
+      replacing = replacing || line.find(bbs_.UserFilePath()) != std::string::npos;
+      if (replacing) points.push_back({name, nth});
+    }
+    return points;
+  }
+
+  // The process strace saw killed: libfaketime's shared memory of it goes too.
+  void RemoveLeftoversOfKilled(const std::string& trace) const {
+    std::istringstream lines(ReadFile(trace));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("+++ killed by") != std::string::npos) {
+        RemoveFaketimeLeftovers(std::stoi(line));
+      }
+    }
+  }
+
+  InstalledBbs bbs_;
+  std::string root_;
+  bool mounted_ = false;
+};
+
+TEST_P(KillAtEveryCall, EveryScreenStaysWholeAndTheNextRunMakesOneGeneration) {
+  ASSERT_EQ(bbs_.RunAt(kNewDate).exit_code, 0);
+  const std::vector<std::string> fresh = Screens();
+  const RunResult first = bbs_.RunAt(kOldDate);
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  const std::vector<std::string> old = Screens();
+  ASSERT_NE(old, fresh);
+  const std::vector<KillPoint> points = KillPoints();
+  ASSERT_GT(points.size(), 20u);
+  ASSERT_EQ(bbs_.RunAt(kOldDate).exit_code, 0);
+
+  const std::string trace = bbs_.dir().At("killed-trace");
+  for (const KillPoint& point : points) {
+    const std::string where = point.call + " #" + std::to_string(point.nth);
+    Traced({"-e", "inject=" + point.call + ":signal=KILL:when=" + std::to_string(point.nth)},
+           trace);
+    RemoveLeftoversOfKilled(trace);
+    const std::vector<std::string> after = Screens();
+    for (size_t i = 0; i < after.size(); ++i) {
+      EXPECT_TRUE(after[i] == old[i] || after[i] == fresh[i])
+          << "killed at " << where << ": " << Paths()[i] << " holds " << Visible(after[i]);
+    }
+
+    const RunResult failed = bbs_.RunUnattended({kFailingDate, "", {}, 16});
+    EXPECT_EQ(failed.exit_code, kFailedRunStatus) << where << ": " << failed.err;
+    EXPECT_EQ(Screens(), after) << "a failing run after the kill at " << where;
+
+    const RunResult succeeded = bbs_.RunAt(kOldDate);
+    EXPECT_EQ(succeeded.exit_code, 0) << where << ": " << succeeded.err;
+    EXPECT_EQ(Screens(), old) << "after the kill at " << where;
+    EXPECT_EQ(Names("SCREEN"), (std::vector<std::string>{"HELLO1", "HELLO1c"})) << where;
+    EXPECT_EQ(Names("BLT"), (std::vector<std::string>{"BDAY", "BDAYc"})) << where;
+    if (HasFailure()) break;
+  }
+}
+
+// Every removal of the run fails (the leftover of a killed run, its own lock file): the run still
+// replaces the screens and names the leftover it could not remove; a failing run after it, and
+// a succeeding one, find the screens whole.
+TEST_P(KillAtEveryCall, ARemovalThatFailsIsReportedAndHarmless) {
+  ASSERT_EQ(bbs_.RunAt(kOldDate).exit_code, 0);
+  const std::vector<std::string> old = Screens();
+  WriteFile(root_ + "/BLT/BDAY.vlm-Left0v", "half a screen");
+  // At the real date: libfaketime's own clean-up at the end of the run would fail too.
+  const RunResult traced =
+      Traced({"-e", "inject=unlink,unlinkat:error=EIO"}, bbs_.dir().At("trace"), false);
+  EXPECT_EQ(traced.exit_code, 0);
+  EXPECT_EQ(traced.err, "velomire: warning: " + root_ + "/BLT/BDAY: could not remove the leftover " +
+                            "BDAY.vlm-Left0v beside it\n");
+  const std::vector<std::string> fresh = Screens();
+  EXPECT_NE(fresh, old);
+
+  EXPECT_EQ(bbs_.RunUnattended({kFailingDate, "", {}, 16}).exit_code, kFailedRunStatus);
+  EXPECT_EQ(Screens(), fresh);
+  EXPECT_EQ(bbs_.RunAt(kOldDate).exit_code, 0);
+  EXPECT_EQ(Screens(), old);
+  EXPECT_EQ(Names("BLT"), (std::vector<std::string>{"BDAY", "BDAYc"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, KillAtEveryCall, ::testing::Values("Disk", "Ntfs3g"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+}  // namespace
+}  // namespace velomire::test
