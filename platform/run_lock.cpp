@@ -106,6 +106,11 @@ Status RunLock::Take(const TargetFile& target, std::chrono::steady_clock::time_p
       if (fd < 0) return Status::FromErrno(target.shown(), errno);
     }
     struct stat opened {};
+    if (!on_target && fstat(fd, &opened) == 0 && opened.st_nlink == 0) {
+      // The run before removed it between the open and now: try the name again.
+      close(fd);
+      continue;
+    }
     if (!on_target && (fstat(fd, &opened) != 0 || !IsOwnLockFile(opened))) {
       close(fd);
       return Status();
