@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/target_file.h"
@@ -35,12 +36,21 @@ int ErrnoOf(DWORD error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return ENOSPC;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+      return EINVAL;
     default:
       return EIO;
   }
 }
 
-int LastError() { return ErrnoOf(GetLastError()); }
+// The error number of the last failure, with the Windows error kept where the C runtime keeps
+// its own, so that the reason the sysop reads is Windows' text for it (platform/status.cpp).
+int LastError() {
+  const DWORD error = GetLastError();
+  _doserrno = static_cast<int>(error);
+  return ErrnoOf(error);
+}
 
 FileId IdOf(HANDLE handle, DWORD* links = nullptr) {
   BY_HANDLE_FILE_INFORMATION file{};

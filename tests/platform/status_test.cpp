@@ -16,6 +16,7 @@
 
 #include "platform/input_file.h"
 #include "platform/paths.h"
+#include "platform/replacement.h"
 #include "tests/support/test_support.h"
 
 namespace velomire {
@@ -61,6 +62,13 @@ TEST(StatusTest, AFileAnotherProgramHoldsIsToldAsTheSystemTellsIt) {
   CloseHandle(held);
   EXPECT_EQ(reason, SystemText(ERROR_SHARING_VIOLATION));
   EXPECT_NE(reason, std::strerror(EACCES));
+}
+
+TEST(StatusTest, AScreenNameWindowsRefusesIsToldInWindowsWords) {
+  TempDir dir;
+  const Status replaced = ReplaceSingleFile(dir.At("bad<name"), "bad<name", "x");
+  ASSERT_FALSE(replaced.ok());
+  EXPECT_EQ(replaced.reason(), SystemText(ERROR_INVALID_NAME));
 }
 
 TEST(StatusTest, AWindowsErrorLeftFromAnEarlierFailureIsNotBelieved) {
