@@ -155,7 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   document.Set(section, key, value);
   const IniDocument reread = IniDocument::Parse(document.Serialize());
   RequireLastLineEnded(document.Serialize());
-  const std::string written = ReadAs(value.substr(0, value.find_first_of("\r\n")), encoding);
+  // A value is written up to its first line end or NUL, as Windows' own function takes it.
+  const std::string written =
+      ReadAs(value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3))), encoding);
   Require(reread.Get(section, key, kAbsent, kWholeValue) == written,
           "the value set does not read back: [" + Shown(section) + "] " + Shown(key));
   // Every other key keeps its value and its order; the one set is listed once, under its new
