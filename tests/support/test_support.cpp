@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
 namespace velomire::test {
 
@@ -48,9 +50,27 @@ void DrainInto(int fd, std::string& sink) {
   if (count > 0) sink.append(buffer, static_cast<size_t>(count));
 }
 
+// Removes what libfaketime left in /dev/shm for processes that no longer exist, whoever ran
+// them: each one makes a process that later gets its id fail at start under libfaketime.
+void RemoveStaleFaketimeLeftovers() {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/dev/shm", error)) {
+    const std::string name = entry.path().filename().string();
+    for (const std::string_view prefix : {"faketime_shm_", "sem.faketime_sem_"}) {
+      if (!name.starts_with(prefix)) continue;
+      const std::string id = name.substr(prefix.size());
+      if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (kill(static_cast<pid_t>(std::stol(id)), 0) != 0 && errno == ESRCH) {
+        fs::remove(entry.path(), error);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> FakeDateEnvironment(const std::string& date) {
+  RemoveStaleFaketimeLeftovers();
   const std::string moment =
       date.size() == std::string_view("YYYY-MM-DD").size() ? date + " 12:00:00" : date;
   return {"LD_PRELOAD=" + FaketimeLibrary(), "FAKETIME=@" + moment};

@@ -40,7 +40,9 @@ struct RunOptions {
 // The environment entries that fix the local time of a process to noon of `date` ("YYYY-MM-DD"),
 // or to `date` given with its time of day: libfaketime preloaded into the program itself. (The
 // faketime wrapper is not used: it keeps a semaphore named by process id, which a killed run can
-// leave behind for the next one to trip.)
+// leave behind for the next one to trip.) What libfaketime left for processes that no longer
+// exist, of this suite or any other, is removed first, so that a machine that has run many suites
+// starts these processes as a fresh one does.
 std::vector<std::string> FakeDateEnvironment(const std::string& date);
 
 // Removes what libfaketime left in /dev/shm for the process `pid` that a signal ended: it removes
