@@ -52,6 +52,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   bool preview = false;
   std::string others;  // the text that is no switch nor a switch's value
   std::string first_other;
+  std::string unknown_switch;  // refused even beside "/W": a mistyped switch would be lost
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     bool missing = false;
@@ -73,6 +74,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       } else if (line.error.empty()) {
         line.error = "--map needs a drive letter and a folder, as in --map C=/home/bbs/dos";
       }
+    } else if (argument.starts_with("--")) {
+      if (unknown_switch.empty()) unknown_switch = argument;
     } else {
       if (first_other.empty()) first_other = argument;
       others += ' ';
@@ -91,8 +94,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     // Windows paths go to the system as they are: there is no drive map to write.
     line.error = "--map maps DOS drives on Linux; on Windows the drives are the system's own";
 #endif
-  } else if (!unattended && !first_other.empty()) {
-    line.error = "unknown argument \"" + first_other + "\" (velomire --help lists the switches)";
+  } else if (!unknown_switch.empty() || (!unattended && !first_other.empty())) {
+    const std::string& unknown = unknown_switch.empty() ? first_other : unknown_switch;
+    line.error = "unknown argument \"" + unknown + "\" (velomire --help lists the switches)";
   } else if (int(unattended) + int(preview) + int(!line.mappings.empty()) > 1) {
     line.error = "--map, --preview and /W each run on their own";
   } else if (unattended) {

@@ -25,8 +25,9 @@ struct CommandLine {
 };
 
 // Reads the arguments after the program name. "--help", "-h" and "/?" win over everything else,
-// then "--version". Text that is neither a switch nor holds "/W" is refused, and so are two of
-// "--map", "--preview" and "/W" together.
+// then "--version". A "--" switch the program does not know is refused, even beside "/W"; other
+// text is refused unless the command line holds "/W", and so are two of "--map", "--preview" and
+// "/W" together.
 CommandLine ParseCommandLine(int argc, char** argv);
 
 // The short usage "--help" prints: the switches, the settings file in use and why, the exit

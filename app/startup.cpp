@@ -19,15 +19,6 @@
 
 namespace velomire {
 
-std::string CommandLineText(int argc, char** argv) {
-  std::string text;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) text += ' ';
-    text += argv[i];
-  }
-  return text;
-}
-
 bool HasUnattendedSwitch(const std::string& command_line) {
   return AsciiUpper(command_line).find("/W") != std::string::npos;
 }
@@ -43,6 +34,16 @@ std::string ConfigurationFolder() {
     return std::string(xdg) + "/velomire";
   }
   return HomeFolder() + "/.config/velomire";
+}
+
+// Whether a new settings file may be made beside the program: its folder is writable and not the
+// one an installation put the program in, which belongs to the system even for a run as root.
+bool MayMakeSettingsIn(const std::string& directory) {
+  for (const char* installed : {VELOMIRE_INSTALLED_BIN_DIR, VELOMIRE_PACKAGE_BIN_DIR}) {
+    std::error_code error;
+    if (fs::equivalent(directory, installed, error)) return false;
+  }
+  return access(directory.c_str(), W_OK) == 0;
 }
 #endif
 
@@ -67,12 +68,12 @@ SettingsChoice ChooseSettingsFile(const std::string& named, bool make_folder) {
 #ifndef _WIN32
   std::error_code error;
   if (fs::symlink_status(choice.path, error).type() != fs::file_type::not_found ||
-      access(directory.c_str(), W_OK) == 0) {
+      MayMakeSettingsIn(directory)) {
     return choice;
   }
   const std::string folder = ConfigurationFolder();
   choice.path = folder + "/" + kSettingsFileName;
-  choice.reason = "the program's folder " + directory + " holds none and is not writable";
+  choice.reason = "the program's folder " + directory + " holds none, and none is made there";
   if (make_folder) fs::create_directories(folder, error);
 #else
   static_cast<void>(make_folder);
@@ -90,8 +91,6 @@ ProgramState StartUp(const SettingsChoice& choice) {
   }
   return state;
 }
-
-ProgramState StartUp() { return StartUp(ChooseSettingsFile("")); }
 
 namespace {
 

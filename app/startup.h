@@ -10,9 +10,6 @@
 
 namespace velomire {
 
-// All arguments after the program name joined by blanks.
-std::string CommandLineText(int argc, char** argv);
-
 // "/W" anywhere in the upper-cased command line: "/w", "/Wait" and "c:/work" all count.
 bool HasUnattendedSwitch(const std::string& command_line);
 
@@ -26,14 +23,14 @@ struct SettingsChoice {
 };
 
 // `named` (made absolute) when given. Otherwise the file beside the program when it exists or
-// that folder is writable; else, elsewhere than on Windows, velomir.INI in
-// $XDG_CONFIG_HOME/velomire (~/.config/velomire), whose folder is made when `make_folder` is set.
+// that folder is writable and not the folder an installation puts the program in; else, elsewhere
+// than on Windows, velomir.INI in $XDG_CONFIG_HOME/velomire (~/.config/velomire), whose folder is
+// made when `make_folder` is set.
 SettingsChoice ChooseSettingsFile(const std::string& named, bool make_folder = false);
 
 // The values start-up fixes and the settings loaded from `choice`, with how loading them went in
 // `settings_status`.
 ProgramState StartUp(const SettingsChoice& choice);
-ProgramState StartUp();
 
 // Writes the enabled screens from the saved settings. Returns the process's exit status: 0 when
 // every enabled screen was written, 1 otherwise, after one line on standard error naming the

@@ -58,6 +58,11 @@ velomire --settings "$bbs/velomir.INI" /W
 grep -q "Birthdays coming up this week!" "$bbs/drive_c/TARQUEL/SCREEN/HELLO1" ||
   fail "no HELLO screen written"
 
+step "a run as root keeps no settings file in /usr/bin"
+help=$(env -u XDG_CONFIG_HOME HOME="$work/home" velomire --help)
+[[ "$help" == *"Settings file: $work/home/.config/velomire/velomir.INI"* ]] ||
+  fail "the settings file of a run as root: $help"
+
 step "without velomire-window the program names it"
 status=0
 err=$(QT_QPA_PLATFORM=offscreen velomire 2>&1) || status=$?

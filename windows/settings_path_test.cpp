@@ -41,7 +41,7 @@ TEST(ExecutableDirectoryTest, IsTheDirectoryHoldingThisProgram) {
 TEST(StartUpTest, SettingsPathIsBesideTheExecutable) {
   std::string directory;
   ASSERT_TRUE(ExecutableDirectory(directory).ok());
-  EXPECT_EQ(StartUp().SettingsPath, directory + "\\velomir.INI");
+  EXPECT_EQ(StartUp(ChooseSettingsFile("")).SettingsPath, directory + "\\velomir.INI");
 }
 
 std::wstring Wide(const std::string& text) {

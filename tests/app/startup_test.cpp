@@ -10,15 +10,6 @@
 namespace velomire {
 namespace {
 
-TEST(CommandLine, JoinsTheArgumentsWithBlanks) {
-  char program[] = "velomire";
-  char first[] = "a b";
-  char second[] = "/w";
-  char* argv[] = {program, first, second, nullptr};
-  EXPECT_EQ(CommandLineText(3, argv), "a b /w");
-  EXPECT_EQ(CommandLineText(1, argv), "");
-}
-
 TEST(CommandLine, FindsTheUnattendedSwitchAnywhereInAnyCase) {
   const struct {
     const char* text;
@@ -73,6 +64,19 @@ TEST(CommandLine, ChoosesWhatToRun) {
   EXPECT_EQ(mapped.mappings[0].folder, "~/dos c");
   EXPECT_EQ(mapped.mappings[1].drive, 'C');
   EXPECT_EQ(mapped.mappings[1].folder, "/srv");
+}
+
+// A mistyped switch beside "/W" would otherwise run on another board's settings without a word.
+TEST(CommandLine, RefusesWhatItDoesNotKnow) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},         {"--setings", "/srv/b/velomir.INI", "/W"}, {"x"}, {"--settings"},
+      {"--preview", "/W"},
+  };
+  for (const auto& arguments : cases) {
+    EXPECT_NE(Parsed(arguments).error, "") << arguments[0];
+  }
+  EXPECT_EQ(Parsed({"--setings", "/W"}).error,
+            "unknown argument \"--setings\" (velomire --help lists the switches)");
 }
 
 }  // namespace

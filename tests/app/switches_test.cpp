@@ -149,7 +149,7 @@ TEST_F(Switches, WithoutAWritableProgramFolderTheSettingsLiveInTheConfigurationF
   }
   const RunResult help = as_nobody({"--help"});
   EXPECT_NE(help.out.find("Settings file: " + settings + "\n  (the program's folder " +
-                          dir.At("bin") + " holds none and is not writable)"),
+                          dir.At("bin") + " holds none, and none is made there)"),
             std::string::npos)
       << help.out;
   EXPECT_FALSE(fs::exists(dir.At("xdg/velomire"))) << "--help made the folder";
