@@ -8,8 +8,6 @@
 namespace velomire {
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // "X=DIR" with one drive letter and a folder.
 bool ParseMapping(std::string_view text, DriveMapping& mapping) {
   if (text.size() < 3 || !IsAsciiLetter(text[0]) || text[1] != '=') return false;

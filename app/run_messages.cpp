@@ -1,12 +1,12 @@
 #include "app/run_messages.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/input_file.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "screens/screen_writer.h"
 
@@ -125,10 +125,6 @@ std::vector<Candidate> EmulatorFolders(char drive) {
     return candidate.folder.empty() || !fs::is_directory(candidate.folder, unused);
   });
   return candidates;
-}
-
-bool HasDriveLetter(std::string_view path) {
-  return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
 }
 
 // What the sysop can type to map the drive of `path`: the folder the account's DOSEMU or DOSBox

@@ -15,6 +15,10 @@
 
 namespace velomire {
 
+bool HasDriveLetter(std::string_view path) {
+  return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
+}
+
 #ifdef _WIN32
 
 std::string MappedFolder(std::string_view entry, const std::string&) {
@@ -37,12 +41,6 @@ namespace {
 namespace fs = std::filesystem;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool HasDriveLetter(std::string_view path) {
-  return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
-}
 
 char DriveOf(std::string_view path) { return AsciiUpper(path.substr(0, 1))[0]; }
 

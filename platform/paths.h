@@ -27,6 +27,9 @@ using DriveMap = std::map<char, std::string>;
 // the home folder). Blanks around it do not count; an empty entry stays empty.
 std::string MappedFolder(std::string_view entry, const std::string& settings_folder);
 
+// Whether `path` starts with a drive letter and a colon ("C:", "c:\\tarquel").
+bool HasDriveLetter(std::string_view path);
+
 // The running account's home folder, or "" when it has none.
 std::string HomeFolder();
 

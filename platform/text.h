@@ -18,6 +18,9 @@ std::string_view TrimTrailingBlanks(std::string_view text);
 // `text` without the blanks and tabs around it.
 std::string_view TrimBlanks(std::string_view text);
 
+// Whether `c` is one of the 52 ASCII letters (a drive letter, a switch's drive).
+bool IsAsciiLetter(char c);
+
 // Upper case of the ASCII letters; other bytes unchanged.
 std::string AsciiUpper(std::string_view text);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
