@@ -172,12 +172,14 @@ int RunPreview(ProgramState& state) {
 }
 
 int RunMap(const ProgramState& state, const std::vector<DriveMapping>& mappings) {
+  std::vector<DriveFolder> drives;
+  for (const DriveMapping& mapping : mappings) drives.emplace_back(mapping.drive, mapping.folder);
+  if (Status set = SetDrives(state.SettingsPath, drives); !set.ok()) {
+    SayOnStandardError(set.ToString());
+    return kExitNotWritten;
+  }
   const std::string folder = fs::path(state.SettingsPath).parent_path().string();
   for (const DriveMapping& mapping : mappings) {
-    if (Status set = SetDrive(state.SettingsPath, mapping.drive, mapping.folder); !set.ok()) {
-      SayOnStandardError(set.ToString());
-      return kExitNotWritten;
-    }
     const std::string mapped = MappedFolder(mapping.folder, folder);
     std::error_code error;
     if (!fs::is_directory(mapped, error)) {

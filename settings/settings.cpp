@@ -258,13 +258,13 @@ Status CheckSettingsInUse(const Settings& settings, const std::string& settings_
   return Status();
 }
 
-Status SetDrive(const std::string& settings_path, char drive, std::string_view folder) {
+Status SetDrives(const std::string& settings_path, const std::vector<DriveFolder>& drives) {
   IniDocument document;
   Settings read;
   if (Status status = ReadSettingsFile(settings_path, document, read); !status.ok()) {
     return status;
   }
-  document.Set(kDrives, std::string(1, drive), folder);
+  for (const auto& [drive, folder] : drives) document.Set(kDrives, std::string(1, drive), folder);
   return WriteIniFile(settings_path, document);
 }
 

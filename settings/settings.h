@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/paths.h"
@@ -68,9 +69,13 @@ Status LoadSettings(const std::string& settings_path, Settings& settings,
 // empty: DatFile, and the path of each screen that is on.
 Status CheckSettingsInUse(const Settings& settings, const std::string& settings_path);
 
-// Adds or replaces the key `drive` (one letter) of the "Drives" section with `folder`, as given,
-// keeping every other line of the file; a file that LoadSettings would refuse is left alone.
-Status SetDrive(const std::string& settings_path, char drive, std::string_view folder);
+// A drive letter and the folder that stands for it, as given.
+using DriveFolder = std::pair<char, std::string>;
+
+// Adds or replaces each drive's key (one letter) of the "Drives" section with its folder, in one
+// save that keeps every other line of the file; a file that LoadSettings would refuse is left
+// alone.
+Status SetDrives(const std::string& settings_path, const std::vector<DriveFolder>& drives);
 
 // Writes the nine keys from `settings` and `names` into the file at `settings_path`, keeping
 // every other line of it. A file that LoadSettings would refuse is left alone and that failure
