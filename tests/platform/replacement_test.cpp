@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -464,6 +465,38 @@ TEST(ReplacementTest, NoOtherAccountCanMakeARunWait) {
   ASSERT_EQ(byte, 'y');
   EXPECT_TRUE(status.ok()) << status.ToString();
   EXPECT_EQ(dir.Read("screens/screen"), "new");
+}
+
+// Another account's file, or a directory, in the lock file's place: the run takes turns on the
+// screen itself, so another run that holds the screen's lock makes it wait.
+TEST(ReplacementTest, WithoutItsOwnLockFileARunTakesTurnsOnTheScreen) {
+  // cppcheck-suppress getpwnamCalled
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  for (const bool lock_is_directory : {false, true}) {
+    TempDir dir;
+    const std::string target = dir.Write("screens/screen", "old");
+    const std::string lock_name = dir.At("screens/velomire.vlm-lock");
+    if (lock_is_directory) {
+      fs::create_directory(lock_name);
+    } else {
+      dir.Write("screens/velomire.vlm-lock", "");
+      ASSERT_EQ(chown(lock_name.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    ASSERT_EQ(chmod(dir.At("screens").c_str(), 01777), 0);
+    // The other run, holding the screen's lock as a run without a lock file holds it.
+    const int held = open(target.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+    const Status status = ReplaceSingleFile(target, "screen", "new");
+    close(held);
+    EXPECT_EQ(status.ToString(),
+              "screen: another run is replacing the files of this directory (waited " +
+                  std::to_string(kLockWaitSeconds) + " seconds)")
+        << lock_is_directory;
+    EXPECT_EQ(dir.Read("screens/screen"), "old") << lock_is_directory;
+  }
 }
 
 #endif  // _WIN32
