@@ -7,9 +7,11 @@
 //
 // When a step fails, each replaced file goes back, newest first: its old content is written to a
 // new temporary and renamed over it (or rewritten in place); a file that did not exist before is
-// removed again. A kill at any moment leaves every target whole, old or new, and at most some
-// temporaries, which the next run in that directory removes before it writes its own. Nothing is
-// written for a later run to read: a later run never acts on what an earlier one left.
+// removed again; a file rewritten in place that cannot get its old bytes back is named in the
+// failure. A kill at any moment leaves every target whole, old or new (but for one being
+// rewritten in place), and at most some temporaries, which the next run in that directory removes
+// before it writes its own. Nothing is written for a later run to read: a later run never acts on
+// what an earlier one left.
 #include "platform/replacement.h"
 
 #include <algorithm>
@@ -146,8 +148,12 @@ Status WriteTemporaries(std::vector<Step>& steps) {
 Status Replace(Step& step) {
   if (step.target.in_place()) {
     Status rewritten = step.target.Rewrite(step.file->content);
-    if (!rewritten.ok()) (void)step.target.Rewrite(step.target.old_content());
     step.replaced = rewritten.ok();
+    if (rewritten.ok()) return rewritten;
+    if (Status back = step.target.Rewrite(step.target.old_content()); !back.ok()) {
+      return Status::Error(rewritten.path(), rewritten.reason() + "; " + step.file->shown +
+                                                 " is left cut (" + back.reason() + ")");
+    }
     return rewritten;
   }
   if (Status moved = step.target.MoveIntoPlace(step.temporary); !moved.ok()) return moved;

@@ -268,6 +268,24 @@ TEST(ReplacementTest, AStepThatFailsAfterOthersPutsTheOldFilesBack) {
   EXPECT_EQ(dir.Read("closed/b"), "old b");
 }
 
+// The rewrite in place fails, and so does writing the old bytes back (both longer than the
+// file-size limit): the line says so.
+TEST(ReplacementTest, AnInPlaceRewriteThatCannotBeUndoneIsNamed) {
+  TempDir dir;
+  const std::string b = dir.Write("closed/b", std::string(3000, 'o'));
+  ASSERT_EQ(chmod(b.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const int verdict = test::AsNobody(
+      [&] {
+        const Status status = ReplaceSingleFile(b, "b", std::string(5000, 'n'));
+        return status.ToString() == "b: File too large; b is left cut (File too large)" ? 0 : 1;
+      },
+      1000);
+  if (verdict == test::kNotAsNobody) GTEST_SKIP() << "needs root and the user nobody";
+  EXPECT_EQ(verdict, 0);
+  EXPECT_EQ(dir.List("closed"), Names{"b"});
+}
+
 // A rename that fails after the first has replaced its file: the second target is a mount point,
 // which no rename may replace. The first gets its old content back.
 TEST(ReplacementTest, ARenameThatFailsPutsBackTheFilesReplacedBeforeIt) {
