@@ -87,6 +87,12 @@ Status OpenTargets(std::vector<Step>& steps, const std::vector<KeptFile>& kept) 
     }
     step.target = TargetFile();
     if (Status opened = step.target.Open(step.file->target, shown); !opened.ok()) return opened;
+    // A rewrite in place changes the file under every name it has.
+    if (step.target.in_place() && step.target.facts().links > 1) {
+      return Status::Error(shown,
+                           "it has other names, and here it could only be rewritten in place, "
+                           "which would change them too");
+    }
     for (const KeptFile& file : kept) {
       if (!file.path.empty() && IsFile(step, file.path)) {
         return Status::Error(shown, "this is " + file.what + ", which is never replaced");

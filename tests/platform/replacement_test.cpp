@@ -401,6 +401,36 @@ TEST(ReplacementTest, AWritableFileInADirectoryThatIsNotIsRewrittenInPlace) {
   }
 }
 
+// The same, with a second hard link: a rewrite in place would change the other name too, so the
+// set is refused before anything is written.
+TEST(ReplacementTest, AFileWithOtherNamesThatCouldOnlyBeRewrittenInPlaceIsRefused) {
+  for (const mode_t directory_mode : {0755, 01777}) {
+    TempDir dir;
+    const std::string a = dir.Write("open/a", "old a");
+    const std::string mine = dir.Write("screens/mine", "old");
+    fs::create_hard_link(mine, dir.At("screens/other-name"));
+    ASSERT_EQ(chmod(dir.At("open").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(a.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(mine.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.At("screens").c_str(), directory_mode), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const int verdict = test::AsNobody([&] {
+      const Status status = ReplaceFiles({{a, "a", "new a"}, {mine, "mine", "new"}});
+      return status.ToString() ==
+                     "mine: it has other names, and here it could only be rewritten "
+                     "in place, which would change them too"
+                 ? 0
+                 : 1;
+    });
+    if (verdict == test::kNotAsNobody) GTEST_SKIP() << "needs root and the user nobody";
+    EXPECT_EQ(verdict, 0) << std::oct << directory_mode;
+    EXPECT_EQ(dir.Read("open/a"), "old a");
+    EXPECT_EQ(dir.Read("screens/mine"), "old");
+    EXPECT_EQ(dir.List("open"), Names{"a"});
+    EXPECT_EQ(dir.List("screens"), (Names{"mine", "other-name"}));
+  }
+}
+
 // A colour file on a read-only bind mount: refused before the plain file is touched.
 TEST(ReplacementTest, AFileOnAReadOnlyMountIsRefusedBeforeAnyOtherIsReplaced) {
   TempDir dir;
