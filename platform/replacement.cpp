@@ -234,7 +234,16 @@ Status Run(std::vector<Step>& steps, const std::vector<KeptFile>& kept,
   RunLock lock;
   if (Status locked = LockAndClear(steps, kept, lock, notes); !locked.ok()) return locked;
   // Looked at again under the lock: the run before may have replaced them meanwhile.
+  std::vector<FileId> locked_directories;
+  for (const Step& step : steps) locked_directories.push_back(step.target.directory_id());
   if (Status opened = OpenTargets(steps, kept); !opened.ok()) return opened;
+  // The lock and the clean-up were of those directories: another in a name's place is neither.
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (!(steps[i].target.directory_id() == locked_directories[i])) {
+      return Status::Error(steps[i].file->shown,
+                           "its folder changed while the run waited for another run");
+    }
+  }
   Status status = WriteTemporaries(steps);
   if (status.ok()) status = ReplaceAll(steps);
   if (!status.ok()) status = Undo(steps, status);

@@ -547,6 +547,28 @@ TEST(ReplacementTest, WithoutItsOwnLockFileARunTakesTurnsOnTheScreen) {
   }
 }
 
+// While the run waits for the lock, the screen's directory is moved away and another put in its
+// name: the run locked and cleared the first, so it replaces nothing in the second.
+TEST(ReplacementTest, AFolderThatChangesWhileTheRunWaitsFailsTheRun) {
+  TempDir dir;
+  const std::string target = dir.Write("screens/screen", "old");
+  const int held = open(dir.At("screens/velomire.vlm-lock").c_str(), O_RDWR | O_CREAT, 0600);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+  Status status;
+  std::thread run([&] { status = ReplaceSingleFile(target, "screen", "new"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  fs::rename(dir.At("screens"), dir.At("screens-old"));
+  dir.Write("screens/screen", "another");
+  close(held);
+  run.join();
+  EXPECT_EQ(status.ToString(), "screen: its folder changed while the run waited for another run");
+  EXPECT_EQ(dir.Read("screens/screen"), "another");
+  EXPECT_EQ(dir.Read("screens-old/screen"), "old");
+  EXPECT_EQ(dir.List("screens"), Names{"screen"});
+}
+
 #endif  // _WIN32
 
 }  // namespace
