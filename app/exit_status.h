@@ -6,7 +6,8 @@ namespace velomire {
 
 // Every enabled screen written; or the window closed.
 inline constexpr int kExitSuccess = 0;
-// Nothing replaced: every screen is as it was.
+// Nothing replaced: every screen is as it was, except when putting a screen back fails too, which
+// the line names.
 inline constexpr int kExitNotWritten = 1;
 // A build without the setup window, started without /W.
 inline constexpr int kExitNoWindowBuilt = 2;

@@ -64,7 +64,8 @@ Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated) {
   if (Status s = MakeTexts(state, rules, today, texts, generated.Birthdays); !s.ok()) return s;
   std::vector<FileReplacement> files;
   if (Status s = DecideTargets(state.settings, rules, texts, files); !s.ok()) return s;
-  if (Status s = ReplaceFiles(files, BbsOwnFiles(state, rules), &generated.Notes); !s.ok()) return s;
+  if (Status s = ReplaceFiles(files, BbsOwnFiles(state, rules), &generated.Notes); !s.ok())
+    return s;
   generated.FilesWritten = files.size();
   return Status();
 }

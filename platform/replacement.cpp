@@ -7,9 +7,11 @@
 //
 // When a step fails, each replaced file goes back, newest first: its old content is written to a
 // new temporary and renamed over it (or rewritten in place); a file that did not exist before is
-// removed again. A kill at any moment leaves every target whole, old or new, and at most some
-// temporaries, which the next run in that directory removes before it writes its own. Nothing is
-// written for a later run to read: a later run never acts on what an earlier one left.
+// removed again; a file rewritten in place that cannot get its old bytes back is named in the
+// failure. A kill at any moment leaves every target whole, old or new (but for one being
+// rewritten in place), and at most some temporaries, which the next run in that directory removes
+// before it writes its own. Nothing is written for a later run to read: a later run never acts on
+// what an earlier one left.
 #include "platform/replacement.h"
 
 #include <algorithm>
@@ -85,6 +87,12 @@ Status OpenTargets(std::vector<Step>& steps, const std::vector<KeptFile>& kept) 
     }
     step.target = TargetFile();
     if (Status opened = step.target.Open(step.file->target, shown); !opened.ok()) return opened;
+    // A rewrite in place changes the file under every name it has.
+    if (step.target.in_place() && step.target.facts().links > 1) {
+      return Status::Error(shown,
+                           "it has other names, and here it could only be rewritten in place, "
+                           "which would change them too");
+    }
     for (const KeptFile& file : kept) {
       if (!file.path.empty() && IsFile(step, file.path)) {
         return Status::Error(shown, "this is " + file.what + ", which is never replaced");
@@ -146,8 +154,12 @@ Status WriteTemporaries(std::vector<Step>& steps) {
 Status Replace(Step& step) {
   if (step.target.in_place()) {
     Status rewritten = step.target.Rewrite(step.file->content);
-    if (!rewritten.ok()) (void)step.target.Rewrite(step.target.old_content());
     step.replaced = rewritten.ok();
+    if (rewritten.ok()) return rewritten;
+    if (Status back = step.target.Rewrite(step.target.old_content()); !back.ok()) {
+      return Status::Error(rewritten.path(), rewritten.reason() + "; " + step.file->shown +
+                                                 " is left cut (" + back.reason() + ")");
+    }
     return rewritten;
   }
   if (Status moved = step.target.MoveIntoPlace(step.temporary); !moved.ok()) return moved;
@@ -222,7 +234,16 @@ Status Run(std::vector<Step>& steps, const std::vector<KeptFile>& kept,
   RunLock lock;
   if (Status locked = LockAndClear(steps, kept, lock, notes); !locked.ok()) return locked;
   // Looked at again under the lock: the run before may have replaced them meanwhile.
+  std::vector<FileId> locked_directories;
+  for (const Step& step : steps) locked_directories.push_back(step.target.directory_id());
   if (Status opened = OpenTargets(steps, kept); !opened.ok()) return opened;
+  // The lock and the clean-up were of those directories: another in a name's place is neither.
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (!(steps[i].target.directory_id() == locked_directories[i])) {
+      return Status::Error(steps[i].file->shown,
+                           "its folder changed while the run waited for another run");
+    }
+  }
   Status status = WriteTemporaries(steps);
   if (status.ok()) status = ReplaceAll(steps);
   if (!status.ok()) status = Undo(steps, status);

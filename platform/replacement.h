@@ -1,7 +1,8 @@
 // Replaces a set of files whole: a reader sees each file's old content or the complete new one,
-// and when a step fails every file of the set is put back as it was. No other account can steer
-// the replacement to another file, nor make it wait. A replaced file keeps its owner, group,
-// mode, ACL and extended attributes where the run may set them (on Windows what ReplaceFile keeps).
+// and when a step fails every file of the set is put back as it was (a failure to put one back is
+// named in the result). No other account can steer the replacement to another file, nor, on
+// Linux, make it wait. A replaced file keeps its owner, group, mode, ACL and extended attributes
+// where the run may set them (on Windows what ReplaceFile keeps).
 #pragma once
 
 #include <string>
@@ -35,10 +36,11 @@ struct KeptFile {
 //  - the program's temporary files that killed runs left in those directories are removed;
 //  - each new file is written beside its target ("<target>.vlm-" and six letters or digits) and
 //    synced, then each is renamed over its target. A target whose directory keeps its entries for
-//    this run is rewritten in place instead, after the renames;
+//    this run is rewritten in place instead, after the renames; such a target with other hard
+//    links fails the set before anything is created, since the rewrite would change them too;
 //  - when a step fails, each file already replaced gets its old content back the same way.
-// A target with other hard links is replaced under its own name; a line for each such file goes
-// to `notes` (when given), saying that the other names keep the old content.
+// Any other target with other hard links is replaced under its own name; a line for each such
+// file goes to `notes` (when given), saying that the other names keep the old content.
 Status ReplaceFiles(const std::vector<FileReplacement>& files,
                     const std::vector<KeptFile>& kept = {},
                     std::vector<std::string>* notes = nullptr);

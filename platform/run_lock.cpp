@@ -85,35 +85,41 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The own lock file of `directory`, open; -1 where the run cannot have it: no file can be made
+// there, or what the name holds is not the running user's alone (another account's file, a link,
+// a directory).
+int OpenOwnLockFile(int directory, struct stat& opened) {
+  for (;;) {
+    const int fd =
+        openat(directory, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (fstat(fd, &opened) == 0 && opened.st_nlink == 0) {
+      // The run before removed it between the open and now: try the name again.
+      close(fd);
+      continue;
+    }
+    if (fstat(fd, &opened) == 0 && IsOwnLockFile(opened)) return fd;
+    close(fd);
+    return -1;
+  }
+}
+
 }  // namespace
 
 Status RunLock::Take(const TargetFile& target, std::chrono::steady_clock::time_point deadline) {
   if (Holds(target.directory_id())) return Status();
   const int directory = target.directory_fd();
   for (;;) {
-    int fd =
-        openat(directory, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    bool on_target = false;
-    if (fd < 0) {
-      // No file can be made here: the targets of this directory are rewritten in place, each
-      // under its own lock. Anything else in the lock file's place (a link, a directory) is
-      // passed over.
-      if ((errno != EACCES && errno != EPERM && errno != EROFS) || target.file_fd() < 0) {
-        return Status();
-      }
-      fd = dup(target.file_fd());
-      on_target = true;
-      if (fd < 0) return Status::FromErrno(target.shown(), errno);
-    }
     struct stat opened {};
-    if (!on_target && fstat(fd, &opened) == 0 && opened.st_nlink == 0) {
-      // The run before removed it between the open and now: try the name again.
-      close(fd);
-      continue;
-    }
-    if (!on_target && (fstat(fd, &opened) != 0 || !IsOwnLockFile(opened))) {
-      close(fd);
-      return Status();
+    int fd = OpenOwnLockFile(directory, opened);
+    const bool on_target = fd < 0;
+    if (on_target) {
+      // Without a lock file of its own the run takes turns on the target itself, so that nothing
+      // another account puts in the lock file's place switches the turns off. A target that does
+      // not exist yet has nothing to lock.
+      if (target.file_fd() < 0) return Status();
+      fd = dup(target.file_fd());
+      if (fd < 0) return Status::FromErrno(target.shown(), errno);
     }
     while (!TryWriteLock(fd)) {
       if ((errno != EAGAIN && errno != EACCES) || std::chrono::steady_clock::now() >= deadline) {

@@ -1,5 +1,7 @@
-// The lock that makes two runs over the same screens take turns, and that no other account can
-// take: a lock file of the running user in each directory of the targets, held for the run.
+// The lock that makes two runs over the same screens take turns: a lock file of the running user in
+// each directory of the targets, held for the run. On Linux no other account can take it; on
+// Windows another account that makes the lock file first and holds it open makes every run wait
+// and fail (docs/reliability.md).
 #pragma once
 
 #include <chrono>
@@ -20,10 +22,11 @@ class RunLock {
   // Releases every lock taken, removing its lock file.
   ~RunLock();
 
-  // Waits until this run holds the lock of `target`'s directory; where the run may not make a
-  // file there, the lock of the target itself. A lock file that is not the running user's alone
-  // (another account made it, or may write it) is passed over: it cannot make a run wait. Fails
-  // when another run still held the lock at `deadline`.
+  // Waits until this run holds the lock of `target`'s directory. Where the run cannot have a lock
+  // file of its own there (it may not make a file, or the name holds another account's file, a
+  // link or a directory) it holds the write lock of the target itself instead, which only who may
+  // write the target can take; a target that does not exist yet then goes unlocked. Fails when
+  // another run still held the lock at `deadline`.
   Status Take(const TargetFile& target, std::chrono::steady_clock::time_point deadline);
 
  private:

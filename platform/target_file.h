@@ -1,5 +1,6 @@
-// One file to be replaced, in its directory: the directory opened once, by a way no other account
-// can steer, and every change made through it. One implementation per system
+// One file to be replaced, in its directory. On POSIX systems the directory is opened once, by a
+// way no other account can steer, and every change made through it; on Windows every change is
+// made by path, after the links on the way were checked. One implementation per system
 // (target_file_posix.cpp, target_file_windows.cpp); the replacement (replacement.cpp) decides the
 // order of the steps.
 #pragma once

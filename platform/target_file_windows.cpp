@@ -85,6 +85,24 @@ bool ReadAll(HANDLE handle, std::string& bytes) {
   }
 }
 
+// Whether `sid` is the running user, or the owner this run gives the files it makes (for an
+// administrator, often the Administrators group).
+bool IsRunningUser(PSID sid) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  bool same = false;
+  char buffer[256];
+  DWORD size = 0;
+  if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
+    same = EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, sid) != 0;
+  }
+  if (!same && GetTokenInformation(token, TokenOwner, buffer, sizeof buffer, &size)) {
+    same = EqualSid(reinterpret_cast<TOKEN_OWNER*>(buffer)->Owner, sid) != 0;
+  }
+  CloseHandle(token);
+  return same;
+}
+
 // The account that owns `path`, as "DOMAIN\name"; whether it is the running user, an
 // administrator or the system, whose links every run may follow.
 bool IsTrustedOwner(const std::string& path, std::string& owner) {
@@ -101,19 +119,23 @@ bool IsTrustedOwner(const std::string& path, std::string& owner) {
   owner = LookupAccountSidA(nullptr, sid, name, &name_size, domain, &domain_size, &use)
               ? std::string(domain) + "\\" + name
               : "an unknown account";
-  bool trusted =
-      IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid);
-  HANDLE token = nullptr;
-  if (!trusted && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-    char buffer[256];
-    DWORD size = 0;
-    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
-      trusted = EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, sid) != 0;
-    }
-    CloseHandle(token);
-  }
+  const bool trusted = IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+                       IsWellKnownSid(sid, WinLocalSystemSid) || IsRunningUser(sid);
   LocalFree(descriptor);
   return trusted;
+}
+
+// Whether the open file `handle` is owned by the running user; false where that cannot be told.
+bool IsOwnFile(HANDLE handle) {
+  PSID sid = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &sid, nullptr, nullptr,
+                      nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  const bool own = IsRunningUser(sid);
+  LocalFree(descriptor);
+  return own;
 }
 
 // A junction or symbolic link on the way to `path` (or `path` itself) that another account made.
@@ -291,10 +313,18 @@ std::vector<std::string> TargetFile::RemoveLeftovers(const std::vector<FileId>& 
   } while (FindNextFileA(search, &found));
   FindClose(search);
   for (const std::string& name : names) {
-    FileId id;
-    if (!IdOfPath(directory_ + name, id)) continue;
-    if (std::find(spared.begin(), spared.end(), id) != spared.end()) continue;
-    if (!RemoveName(name)) failed.push_back(name);
+    // Opened without following a link, so that the owner and id are of the file the name holds.
+    HANDLE file =
+        CreateFileA((directory_ + name).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    DWORD links = 0;
+    const FileId id = IdOf(file, &links);
+    // Another account's leftover is its own to remove, as on POSIX systems.
+    const bool ours = links == 1 && IsOwnFile(file) &&
+                      std::find(spared.begin(), spared.end(), id) == spared.end();
+    CloseHandle(file);
+    if (ours && !RemoveName(name)) failed.push_back(name);
   }
   return failed;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -267,6 +268,24 @@ TEST(ReplacementTest, AStepThatFailsAfterOthersPutsTheOldFilesBack) {
   EXPECT_EQ(dir.Read("closed/b"), "old b");
 }
 
+// The rewrite in place fails, and so does writing the old bytes back (both longer than the
+// file-size limit): the line says so.
+TEST(ReplacementTest, AnInPlaceRewriteThatCannotBeUndoneIsNamed) {
+  TempDir dir;
+  const std::string b = dir.Write("closed/b", std::string(3000, 'o'));
+  ASSERT_EQ(chmod(b.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const int verdict = test::AsNobody(
+      [&] {
+        const Status status = ReplaceSingleFile(b, "b", std::string(5000, 'n'));
+        return status.ToString() == "b: File too large; b is left cut (File too large)" ? 0 : 1;
+      },
+      1000);
+  if (verdict == test::kNotAsNobody) GTEST_SKIP() << "needs root and the user nobody";
+  EXPECT_EQ(verdict, 0);
+  EXPECT_EQ(dir.List("closed"), Names{"b"});
+}
+
 // A rename that fails after the first has replaced its file: the second target is a mount point,
 // which no rename may replace. The first gets its old content back.
 TEST(ReplacementTest, ARenameThatFailsPutsBackTheFilesReplacedBeforeIt) {
@@ -382,6 +401,36 @@ TEST(ReplacementTest, AWritableFileInADirectoryThatIsNotIsRewrittenInPlace) {
   }
 }
 
+// The same, with a second hard link: a rewrite in place would change the other name too, so the
+// set is refused before anything is written.
+TEST(ReplacementTest, AFileWithOtherNamesThatCouldOnlyBeRewrittenInPlaceIsRefused) {
+  for (const mode_t directory_mode : {0755, 01777}) {
+    TempDir dir;
+    const std::string a = dir.Write("open/a", "old a");
+    const std::string mine = dir.Write("screens/mine", "old");
+    fs::create_hard_link(mine, dir.At("screens/other-name"));
+    ASSERT_EQ(chmod(dir.At("open").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(a.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(mine.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.At("screens").c_str(), directory_mode), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const int verdict = test::AsNobody([&] {
+      const Status status = ReplaceFiles({{a, "a", "new a"}, {mine, "mine", "new"}});
+      return status.ToString() ==
+                     "mine: it has other names, and here it could only be rewritten "
+                     "in place, which would change them too"
+                 ? 0
+                 : 1;
+    });
+    if (verdict == test::kNotAsNobody) GTEST_SKIP() << "needs root and the user nobody";
+    EXPECT_EQ(verdict, 0) << std::oct << directory_mode;
+    EXPECT_EQ(dir.Read("open/a"), "old a");
+    EXPECT_EQ(dir.Read("screens/mine"), "old");
+    EXPECT_EQ(dir.List("open"), Names{"a"});
+    EXPECT_EQ(dir.List("screens"), (Names{"mine", "other-name"}));
+  }
+}
+
 // A colour file on a read-only bind mount: refused before the plain file is touched.
 TEST(ReplacementTest, AFileOnAReadOnlyMountIsRefusedBeforeAnyOtherIsReplaced) {
   TempDir dir;
@@ -464,6 +513,60 @@ TEST(ReplacementTest, NoOtherAccountCanMakeARunWait) {
   ASSERT_EQ(byte, 'y');
   EXPECT_TRUE(status.ok()) << status.ToString();
   EXPECT_EQ(dir.Read("screens/screen"), "new");
+}
+
+// Another account's file, or a directory, in the lock file's place: the run takes turns on the
+// screen itself, so another run that holds the screen's lock makes it wait.
+TEST(ReplacementTest, WithoutItsOwnLockFileARunTakesTurnsOnTheScreen) {
+  // cppcheck-suppress getpwnamCalled
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  for (const bool lock_is_directory : {false, true}) {
+    TempDir dir;
+    const std::string target = dir.Write("screens/screen", "old");
+    const std::string lock_name = dir.At("screens/velomire.vlm-lock");
+    if (lock_is_directory) {
+      fs::create_directory(lock_name);
+    } else {
+      dir.Write("screens/velomire.vlm-lock", "");
+      ASSERT_EQ(chown(lock_name.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    ASSERT_EQ(chmod(dir.At("screens").c_str(), 01777), 0);
+    // The other run, holding the screen's lock as a run without a lock file holds it.
+    const int held = open(target.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+    const Status status = ReplaceSingleFile(target, "screen", "new");
+    close(held);
+    EXPECT_EQ(status.ToString(),
+              "screen: another run is replacing the files of this directory (waited " +
+                  std::to_string(kLockWaitSeconds) + " seconds)")
+        << lock_is_directory;
+    EXPECT_EQ(dir.Read("screens/screen"), "old") << lock_is_directory;
+  }
+}
+
+// While the run waits for the lock, the screen's directory is moved away and another put in its
+// name: the run locked and cleared the first, so it replaces nothing in the second.
+TEST(ReplacementTest, AFolderThatChangesWhileTheRunWaitsFailsTheRun) {
+  TempDir dir;
+  const std::string target = dir.Write("screens/screen", "old");
+  const int held = open(dir.At("screens/velomire.vlm-lock").c_str(), O_RDWR | O_CREAT, 0600);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+  Status status;
+  std::thread run([&] { status = ReplaceSingleFile(target, "screen", "new"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  fs::rename(dir.At("screens"), dir.At("screens-old"));
+  dir.Write("screens/screen", "another");
+  close(held);
+  run.join();
+  EXPECT_EQ(status.ToString(), "screen: its folder changed while the run waited for another run");
+  EXPECT_EQ(dir.Read("screens/screen"), "another");
+  EXPECT_EQ(dir.Read("screens-old/screen"), "old");
+  EXPECT_EQ(dir.List("screens"), Names{"screen"});
 }
 
 #endif  // _WIN32

@@ -190,7 +190,8 @@ TEST_P(KillAtEveryCall, ARemovalThatFailsIsReportedAndHarmless) {
   const RunResult traced =
       Traced({"-e", "inject=unlink,unlinkat:error=EIO"}, bbs_.dir().At("trace"), false);
   EXPECT_EQ(traced.exit_code, 0);
-  EXPECT_EQ(traced.err, "velomire: warning: " + root_ + "/BLT/BDAY: could not remove the leftover " +
+  EXPECT_EQ(traced.err, "velomire: warning: " + root_ +
+                            "/BLT/BDAY: could not remove the leftover " +
                             "BDAY.vlm-Left0v beside it\n");
   const std::vector<std::string> fresh = Screens();
   EXPECT_NE(fresh, old);
