@@ -7,8 +7,8 @@
 #include "app/exit_status.h"
 #include "app/startup.h"
 #ifdef VELOMIRE_HAS_WIN32_WINDOW
-#include "windows/parent_console.h"
-#include "windows/setup_window.h"
+#include "views/win32/parent_console.h"
+#include "views/win32/setup_window.h"
 #elif defined(VELOMIRE_HAS_WINDOW)
 #include "window_loader.h"
 #endif

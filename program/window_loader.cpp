@@ -12,8 +12,8 @@
 #include <system_error>
 
 #include "app/exit_status.h"
-#include "app/window/window_entry.h"
 #include "platform/process.h"
+#include "views/qt/window_entry.h"
 
 namespace velomire {
 namespace {

@@ -16,7 +16,7 @@ done
 jobs=${LINT_JOBS:-$(nproc)}
 
 # The project's sources only: not the build tree's generated files, not third-party code.
-sources="^$root/(app|bench|demo|fuzz|platform|screens|settings|tests|windows)/.*\.cpp$"
+sources="^$root/(app|bench|demo|fuzz|platform|program|screens|settings|tests|views)/.*\.cpp$"
 
 # clang-tidy reads the Windows build's commands as clang for the MinGW-w64 target. It finds the
 # MinGW headers itself, but not GCC's C++ library of the cross compiler: those directories come
@@ -40,7 +40,7 @@ cppcheck_args=(
   --enable=warning,performance,portability,style --std=c++20
   --library=googletest --suppress=missingIncludeSystem --suppress=unmatchedSuppression
   --suppress=useStlAlgorithm --suppress='unusedStructMember:tests/*'
-  --suppress='CastIntegerToAddressAtReturn:*app/window/*'
+  --suppress='CastIntegerToAddressAtReturn:*views/qt/*'
   --suppress='returnTempReference:screens/screen_writer.cpp'
   --suppress='*:*/usr/include/*' --suppress="*:$root/build/*" -i "$root/build"
   --template='{file}:{line}: {severity} ({id}): {message}'

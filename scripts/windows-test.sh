@@ -187,7 +187,7 @@ run_build linux "$window_date"
 windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 at_date "$window_date" env VELOMIRE_PROGRAM="$(windows_path "$windows_build/app/velomire.exe")" \
   VELOMIRE_EXPECTED="$(windows_path "$work/linux")" \
-  "${wine[@]}" "$windows_build/windows/setup_window_driver_test.exe" ||
+  "${wine[@]}" "$windows_build/tests/win32/setup_window_driver_test.exe" ||
   fail "the setup window under Wine"
 
 # The window on displays scaled to 125 % and 150 %: Wine's LogPixels is the display's DPI, which
@@ -203,7 +203,7 @@ for dpi in 120 144; do
   wineserver -p30
   "${wine[@]}" cmd /c exit
   at_date "$window_date" env VELOMIRE_PROGRAM="$(windows_path "$windows_build/app/velomire.exe")" \
-    VELOMIRE_DPI="$dpi" "${wine[@]}" "$windows_build/windows/setup_window_driver_test.exe" \
+    VELOMIRE_DPI="$dpi" "${wine[@]}" "$windows_build/tests/win32/setup_window_driver_test.exe" \
     --gtest_filter='*TwipsTable*:*WholeText*:*AnotherScale*:*Focused*:*About*' ||
     fail "the setup window under Wine at $dpi DPI"
 done

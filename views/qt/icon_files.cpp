@@ -6,7 +6,7 @@
 #include <QtEndian>
 #include <cstdio>
 
-#include "app/window/velomire_icon.h"
+#include "views/qt/velomire_icon.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "app/program_state.h"
-#include "app/window/setup_window.h"
 #include "app/window_host.h"
 #include "tests/support/setup_support.h"
+#include "views/qt/setup_window.h"
 
 namespace velomire::test {
 

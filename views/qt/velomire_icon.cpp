@@ -1,8 +1,8 @@
-#include "app/window/velomire_icon.h"
+#include "views/qt/velomire_icon.h"
 
 #include <QPixmap>
 
-#include "app/window/velomire.xpm"
+#include "views/qt/velomire.xpm"
 
 namespace velomire {
 

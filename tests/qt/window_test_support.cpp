@@ -1,4 +1,4 @@
-#include "tests/window/window_test_support.h"
+#include "tests/qt/window_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "windows/parent_console.h"
+#include "views/win32/parent_console.h"
 
 #include <windows.h>
 

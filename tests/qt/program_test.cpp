@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "tests/qt/window_test_support.h"
 #include "tests/support/test_support.h"
-#include "tests/window/window_test_support.h"
 
 namespace velomire {
 namespace {

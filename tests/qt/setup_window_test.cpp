@@ -9,7 +9,7 @@
 #include <QTest>
 #include <functional>
 
-#include "tests/window/window_test_support.h"
+#include "tests/qt/window_test_support.h"
 
 namespace velomire {
 namespace {

@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/window/about_box.h"
+#include "views/qt/about_box.h"
 
 namespace velomire {
 namespace {

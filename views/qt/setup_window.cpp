@@ -1,4 +1,4 @@
-#include "app/window/setup_window.h"
+#include "views/qt/setup_window.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,9 +13,9 @@
 #include <limits>
 #include <vector>
 
-#include "app/window/ansi_text.h"
-#include "app/window/layout.h"
-#include "app/window/velomire_icon.h"
+#include "views/qt/ansi_text.h"
+#include "views/qt/layout.h"
+#include "views/qt/velomire_icon.h"
 
 namespace velomire {
 namespace {

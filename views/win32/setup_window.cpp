@@ -1,4 +1,4 @@
-#include "windows/setup_window.h"
+#include "views/win32/setup_window.h"
 
 #include <windows.h>
 
@@ -9,10 +9,10 @@
 #include "app/setup_layout.h"
 #include "app/setup_rules.h"
 #include "platform/code_page.h"
-#include "windows/about_box.h"
-#include "windows/controls.h"
-#include "windows/display_scale.h"
-#include "windows/resource.h"
+#include "views/win32/about_box.h"
+#include "views/win32/controls.h"
+#include "views/win32/display_scale.h"
+#include "views/win32/resource.h"
 
 namespace velomire {
 namespace {

@@ -1,4 +1,4 @@
-#include "windows/display_scale.h"
+#include "views/win32/display_scale.h"
 
 namespace velomire::win32 {
 namespace {

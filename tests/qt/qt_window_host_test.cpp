@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "app/window/qt_window_host.h"
+#include "views/qt/qt_window_host.h"
 
 namespace velomire {
 namespace {

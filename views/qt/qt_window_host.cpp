@@ -1,11 +1,11 @@
-#include "app/window/qt_window_host.h"
+#include "views/qt/qt_window_host.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QMessageBox>
 
-#include "app/window/about_box.h"
-#include "app/window/ansi_text.h"
+#include "views/qt/about_box.h"
+#include "views/qt/ansi_text.h"
 
 namespace velomire {
 namespace {

@@ -1,12 +1,12 @@
-#include "app/window/window_entry.h"
+#include "views/qt/window_entry.h"
 
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/window/qt_window_host.h"
-#include "app/window/setup_window.h"
-#include "app/window/velomire_icon.h"
+#include "views/qt/qt_window_host.h"
+#include "views/qt/setup_window.h"
+#include "views/qt/velomire_icon.h"
 
 namespace {
 

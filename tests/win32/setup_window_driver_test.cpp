@@ -23,9 +23,9 @@
 
 #include "app/setup_layout.h"
 #include "platform/code_page.h"
-#include "windows/controls.h"
-#include "windows/display_scale.h"
-#include "windows/resource.h"
+#include "views/win32/controls.h"
+#include "views/win32/display_scale.h"
+#include "views/win32/resource.h"
 
 namespace velomire::win32 {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/window/about_box.h"
+#include "views/qt/about_box.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/window/ansi_text.h"
+#include "views/qt/ansi_text.h"
 
 namespace velomire {
 

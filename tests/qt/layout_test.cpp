@@ -13,8 +13,8 @@
 #include <limits>
 
 #include "app/setup_layout.h"
-#include "app/window/velomire_icon.h"
-#include "tests/window/window_test_support.h"
+#include "tests/qt/window_test_support.h"
+#include "views/qt/velomire_icon.h"
 
 namespace velomire {
 namespace {

@@ -1,6 +1,6 @@
-#include "windows/about_box.h"
+#include "views/win32/about_box.h"
 
-#include "windows/resource.h"
+#include "views/win32/resource.h"
 
 namespace velomire {
 namespace {

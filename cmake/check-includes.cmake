@@ -1,0 +1,28 @@
+# Run at every build (cmake -P): fails when a source of the project names a header by a path that
+# climbs ("../") or starts at the root, which would step around the layers' include roots, or when
+# a core layer names a view or the program. Usage: cmake -DROOT=<source dir> -P check-includes.cmake
+cmake_minimum_required(VERSION 3.25)
+set(core platform settings screens app)
+set(sources "")
+foreach(folder IN LISTS core ITEMS views program tests bench demo fuzz)
+  file(GLOB_RECURSE found RELATIVE ${ROOT} LIST_DIRECTORIES false
+    ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.rc)
+  list(APPEND sources ${found})
+endforeach()
+set(faults "")
+foreach(source IN LISTS sources)
+  file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  string(REGEX MATCH "^[^/]+" folder ${source})
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*" "\\1" name "${line}")
+    if(name MATCHES "^(\\.\\./|/)|/\\.\\./")
+      list(APPEND faults "${source}: \"${name}\" climbs out of the include roots")
+    elseif(folder IN_LIST core AND name MATCHES "^(views|program)/")
+      list(APPEND faults "${source}: \"${name}\" is above the core")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  list(JOIN faults "\n" text)
+  message(FATAL_ERROR "Includes against the layering:\n${text}")
+endif()
