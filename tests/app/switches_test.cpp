@@ -197,6 +197,37 @@ TEST_F(Switches, MapWarnsOfAFolderThatDoesNotExist) {
                             ", which is not a folder that exists\n");
 }
 
+// A --map that cannot save the settings fails with the status of a run that wrote nothing and one
+// line saying why, and leaves the settings file and its folder as they were.
+TEST_F(Switches, AMapThatCannotSaveFailsWithItsStatus) {
+  const test::TempDir& dir = bbs_.dir();
+  dir.Write("folder.INI/.keep", "");
+  const std::string settings = dir.At("bin/velomir.INI");
+  const struct {
+    std::string settings;
+    long file_size_limit;
+    const char* said;
+  } cases[] = {
+      {dir.At("gone/velomir.INI"), -1, ": No such file or directory"},
+      {dir.At("folder.INI"), -1, ": Is a directory"},
+      {settings, static_cast<long>(fs::file_size(settings)), ": File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    const Files before = Snapshot(bbs_);
+    const std::vector<std::string> bin = dir.List("bin");
+    RunOptions options;
+    options.file_size_limit = c.file_size_limit;
+    const RunResult result = Run({"--settings", c.settings, "--map", "C=/srv/dos"}, options);
+    test::ExpectOneErrorLine(result, c.said);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(Snapshot(bbs_), before);
+    EXPECT_EQ(dir.List("bin"), bin);
+  }
+  EXPECT_FALSE(fs::exists(dir.At("gone")));
+  EXPECT_EQ(dir.List("folder.INI"), std::vector<std::string>{".keep"});
+}
+
 // The preview shows each enabled screen as a caller's terminal does, with the colour reset the
 // files do not end in, and writes no file.
 TEST_F(Switches, PreviewPrintsTheEnabledScreensAndWritesNothing) {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "demo/bbs_fixture.h"
-#include "screens/birthdays.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace velomire::test {
@@ -31,7 +30,7 @@ const std::string kMegabyte(1 << 20, 'x');
 std::string HelloWithBirthdays(const std::vector<std::string>& names) {
   std::string screen = kHeader + " \r\nJun-12\r\n"s;
   for (const std::string& name : names) {
-    screen += "   " + name + std::string(kUserNameWidth - name.size(), ' ') + "\r\n";
+    screen += "   " + name + std::string(fixture::kNameWidth - name.size(), ' ') + "\r\n";
   }
   return screen;
 }
@@ -229,12 +228,13 @@ TEST_F(BadInput, AnEmptyUserFileMeansNoBirthdays) {
 TEST_F(BadInput, UsersPastRecord32767AreListed) {
   constexpr int kRecords = 40000;
   bbs_.WriteUsers("");
-  std::filesystem::resize_file(bbs_.UserFilePath(), std::uintmax_t{kRecords} * kUserRecordSize);
+  std::filesystem::resize_file(bbs_.UserFilePath(),
+                               std::uintmax_t{kRecords} * fixture::kRecordSize);
   std::fstream users(bbs_.UserFilePath(), std::ios::binary | std::ios::in | std::ios::out);
   std::vector<std::string> names;
   for (const int record : {1, 32767, 32768, kRecords}) {
     names.push_back("USER " + std::to_string(record));
-    users.seekp(static_cast<std::streamoff>((record - 1) * kUserRecordSize));
+    users.seekp(static_cast<std::streamoff>((record - 1) * fixture::kRecordSize));
     users << fixture::UserRecord(names.back(), "06-12-70");
   }
   users.close();

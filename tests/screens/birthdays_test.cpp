@@ -123,7 +123,7 @@ class UserFileTest : public ::testing::Test {
 };
 
 TEST_F(UserFileTest, MatchesComeInFileOrderWithNamesAndDatesAsStored) {
-  std::string name_with_padding(kUserNameWidth, '\0');
+  std::string name_with_padding(fixture::kNameWidth, '\0');
   name_with_padding.replace(0, 5, "NULLS");
   const std::string users =
       dir_.Write("users.dat", fixture::UserRecord("FIRST", "06-12-70") +
@@ -179,7 +179,7 @@ TEST_F(UserFileTest, EveryRecordIsConsideredAcrossChunksAndPast32767) {
   const std::string nobody = fixture::UserRecord("NOBODY", "01-01-70");
   const std::string someone = fixture::UserRecord("SOMEONE", "06-13-70");
   std::string bytes;
-  bytes.reserve(wanted.back() * kUserRecordSize);
+  bytes.reserve(wanted.back() * fixture::kRecordSize);
   for (std::uint64_t record = 1, next = 0; record <= wanted.back(); ++record) {
     const bool match = record == wanted[next];
     if (match) ++next;
