@@ -48,8 +48,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   bool help = false;
   bool version = false;
   bool preview = false;
-  std::string others;  // the text that is no switch nor a switch's value
-  std::string first_other;
+  std::string first_other;  // the first word that is no switch nor a switch's value
+  bool unattended = false;
   std::string unknown_switch;  // refused even beside "/W": a mistyped switch would be lost
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -72,15 +72,18 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       } else if (line.error.empty()) {
         line.error = "--map needs a drive letter and a folder, as in --map C=/home/bbs/dos";
       }
-    } else if (argument.starts_with("--")) {
+    } else if (argument.starts_with('-')) {
       if (unknown_switch.empty()) unknown_switch = argument;
     } else {
       if (first_other.empty()) first_other = argument;
-      others += ' ';
-      others += argument;
+      if (HasUnattendedSwitch(std::string(argument))) {
+        unattended = true;
+      } else {
+        line.ignored.emplace_back(argument);
+      }
     }
   }
-  const bool unattended = HasUnattendedSwitch(others);
+  if (!unattended) line.ignored.clear();
   if (help) {
     line.action = Action::kHelp;
   } else if (version) {

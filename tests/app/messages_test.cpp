@@ -77,7 +77,7 @@ TEST_F(RunMessages, TheErrorLineSaysWhereThePathCameFromAndWhereItLooked) {
        [](const test::TempDir&) {},
        {"C:\\TARQUEL\\TARQUEL.DAT: ", "(DatFile in " + Settings() + "; ",
         "C: is " + dir().At("nowhere") + ", which does not exist; ",
-        "map it with velomire --map C=<folder>)"}},
+        "map it with " + bbs_.program() + " --map C=<folder>)"}},
       {"a file missing in the mapped folder",
        "C=" + dos + "\r\n",
        [](const test::TempDir& dir) { fs::remove(dir.At("dos/TARQUEL/TARQUEL.DAT")); },
@@ -88,7 +88,7 @@ TEST_F(RunMessages, TheErrorLineSaysWhereThePathCameFromAndWhereItLooked) {
        [](const test::TempDir& dir) { dir.Write("home/.dosemu/drive_c/.keep", ""); },
        {"C:\\TARQUEL\\TARQUEL.DAT: drive C: is not mapped in the [Drives] section (DatFile in " +
             Settings() + "; ",
-        "DOSEMU has C: in " + home + "/.dosemu/drive_c: velomire --map C=" + home +
+        "DOSEMU has C: in " + home + "/.dosemu/drive_c: " + bbs_.program() + " --map C=" + home +
             "/.dosemu/drive_c)"}},
       {"DOSBox mounting C: from a folder with a blank",
        "C=~/gone\r\n",
@@ -98,8 +98,8 @@ TEST_F(RunMessages, TheErrorLineSaysWhereThePathCameFromAndWhereItLooked) {
                    "[sdl]\nfullscreen=false\n[autoexec]\n# the BBS\nmount C \"~/dos box/c\"\n");
        },
        {"C: is " + home + "/gone, which does not exist; DOSBox (" + home +
-        "/.dosbox/dosbox-0.74-3.conf) has C: in " + home + "/dos box/c: velomire --map C=" + home +
-        "/dos box/c)"}},
+        "/.dosbox/dosbox-0.74-3.conf) has C: in " + home + "/dos box/c: " + bbs_.program() +
+        " --map 'C=" + home + "/dos box/c')"}},
       {"a user file that is a folder",
        "C=" + dos + "\r\n",
        [](const test::TempDir& dir) {
@@ -130,11 +130,11 @@ TEST_F(RunMessages, ADefaultPathIsNamedAsTheDefault) {
   bbs_.WriteSettings(settings);
   fs::remove_all(dir().At("dos/TARQUEL/SCREEN"));
   const RunResult result = Run();
-  test::ExpectOneErrorLine(result,
-                           "c:\\tarquel\\screen\\hello1: No such file or directory "
-                           "(the default HelloScreen, as " +
-                               Settings() + " sets none; looked for " + dir().At("dos") +
-                               "/TARQUEL/screen/hello1)");
+  test::ExpectOneErrorLine(result, "c:\\tarquel\\screen\\hello1: the folder " + dir().At("dos") +
+                                       "/TARQUEL/screen does not exist (the default HelloScreen, "
+                                       "as " +
+                                       Settings() + " sets none; looked for " + dir().At("dos") +
+                                       "/TARQUEL/screen/hello1)");
   // With no settings file at all.
   fs::remove(Settings());
   ExpectInOrder(Run().err, {"c:\\tarquel\\tarquel.dat: drive C: is not mapped",
@@ -147,7 +147,8 @@ TEST_F(RunMessages, TheProposalKeepsANamedSettingsFile) {
   WriteSettings("");
   fs::rename(Settings(), dir().At("board.INI"));
   const RunResult result = Run({"--settings", dir().At("board.INI"), "/W"});
-  ExpectInOrder(result.err, {"velomire --settings " + dir().At("board.INI") + " --map C="});
+  ExpectInOrder(result.err,
+                {bbs_.program() + " --settings " + dir().At("board.INI") + " --map C="});
 }
 
 // Mistakes that still write the screens: one warning line each, exit status 0.

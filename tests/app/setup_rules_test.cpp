@@ -214,9 +214,14 @@ TEST_F(SetupRulesTest, OkWithAGoodPathSavesEveryEntryAndEnds) {
   EXPECT_EQ(ScreenFiles(), kNoScreens);
 }
 
+// "not found!" only for a file that is not there: a folder has its own reason.
 TEST_F(SetupRulesTest, OkWithABadPathTellsOnceAndKeepsEverything) {
-  for (const std::string& dat_file :
-       {tree_.dir().At("nowhere/tarquel.dat"), tree_.dir().At("bbs"), std::string()}) {
+  const std::string folder = tree_.dir().At("bbs");
+  for (const auto& [dat_file, said] :
+       {std::pair{tree_.dir().At("nowhere/tarquel.dat"),
+                  tree_.dir().At("nowhere/tarquel.dat") + " not found! Please try again"},
+        std::pair{folder, folder + " could not be opened: Is a directory. Please try again"},
+        std::pair{std::string(), std::string(" not found! Please try again")}}) {
     SCOPED_TRACE(dat_file);
     Open({.first_run = "-1"});
     const std::string before = tree_.SettingsBytes();
@@ -225,8 +230,7 @@ TEST_F(SetupRulesTest, OkWithABadPathTellsOnceAndKeepsEverything) {
 
     rules_->OnButton(Button::kOk);
 
-    EXPECT_EQ(host_.messages,
-              (std::vector<Message>{Plain(dat_file + " not found! Please try again")}));
+    EXPECT_EQ(host_.messages, (std::vector<Message>{Plain(said)}));
     EXPECT_TRUE(host_.exit_codes.empty());
     EXPECT_EQ(tree_.SettingsBytes(), before);
     EXPECT_EQ(state_.settings.DatFile, dat_file);
@@ -307,7 +311,8 @@ TEST_F(SetupRulesTest, TestReportsTheFilesOfEachScreenThatIsOn) {
   }
 }
 
-TEST_F(SetupRulesTest, TestWithABadPathShowsTwoMessagesAndSavesNothing) {
+// One message box for the failed check, as for OK.
+TEST_F(SetupRulesTest, TestWithABadPathShowsOneMessageAndSavesNothing) {
   Open({.first_run = "-1"});
   const std::string before = tree_.SettingsBytes();
   const std::string missing = tree_.dir().At("nowhere.dat");
@@ -315,8 +320,8 @@ TEST_F(SetupRulesTest, TestWithABadPathShowsTwoMessagesAndSavesNothing) {
 
   rules_->OnButton(Button::kTest);
 
-  EXPECT_EQ(host_.messages, (std::vector<Message>{Plain(missing + " not found! Please try again"),
-                                                  Plain(missing + " not found. Try again!")}));
+  EXPECT_EQ(host_.messages,
+            (std::vector<Message>{Plain(missing + " not found! Please try again")}));
   EXPECT_EQ(view_.caption, "Velomire");
   EXPECT_EQ(tree_.SettingsBytes(), before);
   EXPECT_EQ(ScreenFiles(), kNoScreens);
@@ -338,8 +343,7 @@ TEST_F(SetupRulesTest, ACheckThatFailsThroughTheDriveMapSaysSo) {
   EXPECT_EQ(host_.messages,
             (std::vector<Message>{
                 Plain("C:\\TARQUEL\\TARQUEL.DAT not found! Please try again\rdrive C: is not "
-                      "mapped in the [Drives] section; map it with velomire --map C=<folder>"),
-                Plain("C:\\TARQUEL\\TARQUEL.DAT not found. Try again!")}));
+                      "mapped in the [Drives] section; map it with velomire --map C=<folder>")}));
   setenv("HOME", saved_home.c_str(), 1);
 }
 #endif
