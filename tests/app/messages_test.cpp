@@ -141,6 +141,50 @@ TEST_F(RunMessages, ADefaultPathIsNamedAsTheDefault) {
                             "(the default DatFile, as there is no " + Settings()});
 }
 
+// A section header without its "]" opens no section: the keys after it stay in the section
+// before, where they set nothing, so the HELLO screen switched off there is still written. The
+// run says so, naming the line.
+TEST_F(RunMessages, AHeaderWithoutItsBracketIsNamedByItsLine) {
+  bbs_.WriteSettings(
+      "[UserInfo]\r\nFirstRun= 0\r\nDatFile=C:\\TARQUEL\\TARQUEL.DAT\r\n"
+      "[Files Setup\r\nHello= 0\r\n[Drives]\r\nC=" +
+      dir().At("dos") + "\r\n");
+  const RunResult result = Run();
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(result.err,
+                {"velomire: warning: line 4 of " + Settings() +
+                 ", \"[Files Setup\", opens no section, as it lacks its \"]\": the lines after it "
+                 "stay in [UserInfo]\n"});
+  EXPECT_TRUE(dir().Exists("dos/TARQUEL/SCREEN/hello1"));
+}
+
+// Where two settings hold one path, the line blames the setting whose file failed.
+TEST_F(RunMessages, TheLineBlamesTheSettingWhoseFileFailed) {
+  const struct {
+    const char* hello;
+    const char* bulletin;
+    std::string said;
+  } cases[] = {
+      {"C:\\TARQUEL\\SCREEN\\HELLO1", "C:\\TARQUEL\\SCREEN\\HELLO1",
+       "velomire: C:\\TARQUEL\\SCREEN\\HELLO1: the same file as C:\\TARQUEL\\SCREEN\\HELLO1 "
+       "(BulletinScreen in " +
+           Settings()},
+      {"C:\\TARQUEL\\TARQUEL.DAT", "C:\\TARQUEL\\BLT\\BDAY",
+       "velomire: C:\\TARQUEL\\TARQUEL.DAT: this is the BBS configuration, which is never "
+       "replaced (HelloScreen in " +
+           Settings()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    bbs_.WriteSettings(
+        std::string("[UserInfo]\r\nFirstRun= 0\r\nDatFile=C:\\TARQUEL\\TARQUEL.DAT") +
+        "\r\n[Files Setup]\r\nHelloScreen=" + c.hello + "\r\nBulletinScreen=" + c.bulletin +
+        "\r\n[Drives]\r\nC=" + dir().At("dos") + "\r\n");
+    const RunResult result = Run();
+    test::ExpectOneErrorLine(result, c.said);
+  }
+}
+
 // The proposal names the settings file the run was given, so that it maps that file's drive.
 TEST_F(RunMessages, TheProposalKeepsANamedSettingsFile) {
   dir().Write("home/.dosemu/drive_c/.keep", "");
@@ -192,6 +236,12 @@ TEST_F(RunMessages, SilentMistakesGiveOneWarningEach) {
        "Bulletin=1 (on)\r\n",
        [](const test::TempDir&) {},
        {"Bulletin=1 (on) in ", "it reads as 1, which switches the bulletin on"}},
+      {"a line without \"=\" in the program's section",
+       "Hello 0\r\n",
+       [](const test::TempDir&) {},
+       {"velomire: warning: line 7 of ",
+        "velomir.INI, \"Hello 0\", in [Files Setup] sets nothing: "
+        "a setting is written Key=value\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

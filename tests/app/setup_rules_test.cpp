@@ -581,5 +581,62 @@ TEST_F(SetupRulesTest, ATextTheSettingsFileCannotGiveBackWholeIsRefusedBeforeAny
   }
 }
 
+// A UTF-8 settings file counts its characters, not its bytes: 99 "é" fit, as the reader gives
+// all of them back.
+TEST_F(SetupRulesTest, TheLimitOfAUtf8SettingsFileIsCountedInCharacters) {
+  tree_.WriteSettings({});
+  test::WriteFile(tree_.settings_path(), "\xef\xbb\xbf" + tree_.SettingsBytes());
+  OpenAsSaved();
+  std::string accents;
+  for (int i = 0; i < 99; ++i) accents += "\xc3\xa9";
+  view_.Type(Field::kBulletinScreen, accents);
+  rules_->OnFileExit();
+  EXPECT_TRUE(host_.messages.empty()) << host_.messages.front().text;
+  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "BulletinScreen"), accents);
+
+  OpenAsSaved();
+  view_.Type(Field::kBulletinScreen, accents + "\xc3\xa9");
+  rules_->OnFileExit();
+  EXPECT_EQ(host_.messages,
+            (std::vector<Message>{{"Path\\Filename of Bulletin is longer than the 99 "
+                                   "characters that the settings file keeps. "
+                                   "Nothing was saved.",
+                                   kAppTitle, MessageKind::kWarning}}));
+}
+
+// A path pasted in quotes, as Explorer's "Copy as path" gives it, is taken as the settings file
+// gives it back to /W: without the quotes.
+TEST_F(SetupRulesTest, APathInQuotesIsTakenAsTheRunReadsIt) {
+  Open({.first_run = "-1"});
+  view_.Type(Field::kDatFile, "\"" + tree_.dat_file() + "\"");
+  view_.Type(Field::kHelloScreen, " \"" + tree_.hello_screen() + "\" ");
+
+  rules_->OnButton(Button::kTest);
+
+  ASSERT_EQ(host_.messages,
+            (std::vector<Message>{{Report(true, true), "Done!", MessageKind::kPlain}}));
+  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "DatFile"), tree_.dat_file());
+  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "HelloScreen"), tree_.hello_screen());
+}
+
+// A settings file named with --settings that is not there yet: the window says that its first
+// save makes it, and it does.
+TEST_F(SetupRulesTest, ANamedSettingsFileThatIsMissingIsMadeByTheFirstSave) {
+  std::filesystem::remove(tree_.settings_path());
+  state_ = tree_.StartUpState();
+  state_.settings_named = true;
+  state_.settings_given = tree_.settings_path();
+  rules_.emplace(state_, view_, host_);
+  rules_->Load();
+  EXPECT_EQ(host_.messages,
+            (std::vector<Message>{Plain(tree_.settings_path() +
+                                        " does not exist yet: the window shows the defaults, and "
+                                        "OK, Test or File Exit make the file with the settings "
+                                        "shown.")}));
+  view_.Type(Field::kDatFile, tree_.dat_file());
+  rules_->OnButton(Button::kOk);
+  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "DatFile"), tree_.dat_file());
+}
+
 }  // namespace
 }  // namespace velomire
