@@ -54,7 +54,8 @@ bool IsFileAt(const TargetFile& target, const std::string& target_path, const st
 }
 
 // Each target opened and checked as the replacement checks it before it creates anything (the
-// BBS's own files, the file itself, another target naming the same file); nothing is written.
+// BBS's own files, the file itself, another target naming the same file), so that a preview fails
+// where the run would; nothing is written.
 // `exists` tells of each target whether there is a file to replace; on a failure, `failed` is
 // the index of the file that failed.
 Status CheckTargets(const std::vector<FileReplacement>& files, const std::vector<KeptFile>& kept,
@@ -142,19 +143,29 @@ Status MakeTexts(const ProgramState& state, const PathRules& rules, Date today, 
   return Status();
 }
 
-// The screens' texts and their files, decided and checked: all a generation does before it
-// writes.
-Status PrepareTargets(const ProgramState& state, const PathRules& rules, Date today,
-                      ScreenTexts& texts, size_t& birthdays, std::vector<FileReplacement>& files,
-                      std::vector<bool>& exists, std::string& failed) {
+// The screens' texts and their files on this system: all a generation decides before it looks at
+// the disk.
+Status DecideScreens(const ProgramState& state, const PathRules& rules, Date today,
+                     ScreenTexts& texts, size_t& birthdays, std::vector<FileReplacement>& files,
+                     std::string& failed) {
   if (Status s = MakeTexts(state, rules, today, texts, birthdays); !s.ok()) return s;
-  if (Status s = DecideTargets(state.settings, rules, texts, files, failed); !s.ok()) return s;
-  size_t failed_index = 0;
-  if (Status s = CheckTargets(files, BbsOwnFiles(state, rules), exists, failed_index); !s.ok()) {
-    failed = SettingOfTarget(state.settings, failed_index);
-    return s;
+  return DecideTargets(state.settings, rules, texts, files, failed);
+}
+
+// The setting of the file that a failed replacement names. Where two settings name one path, the
+// targets checked again in order find the one that fails; otherwise it is the first file of that
+// path, or none.
+std::string SettingThatFailed(const Settings& settings, const std::vector<FileReplacement>& files,
+                              const std::vector<KeptFile>& kept, const Status& failure) {
+  std::vector<bool> exists;
+  size_t index = 0;
+  const Status again = CheckTargets(files, kept, exists, index);
+  if (again.ok() || again.path() != failure.path()) {
+    index = 0;
+    while (index < files.size() && files[index].shown != failure.path()) ++index;
+    if (index == files.size()) return "";
   }
-  return Status();
+  return SettingOfTarget(settings, index);
 }
 
 }  // namespace
@@ -171,14 +182,16 @@ Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated) {
   const PathRules rules = state.Paths();
   ScreenTexts texts;
   std::vector<FileReplacement> files;
-  std::vector<bool> exists;
-  if (Status s = PrepareTargets(state, rules, today, texts, generated.Birthdays, files, exists,
-                                generated.FailedSetting);
+  if (Status s = DecideScreens(state, rules, today, texts, generated.Birthdays, files,
+                               generated.FailedSetting);
       !s.ok()) {
     return s;
   }
-  if (Status s = ReplaceFiles(files, BbsOwnFiles(state, rules), &generated.Notes); !s.ok())
+  const std::vector<KeptFile> kept = BbsOwnFiles(state, rules);
+  if (Status s = ReplaceFiles(files, kept, &generated.Notes); !s.ok()) {
+    generated.FailedSetting = SettingThatFailed(state.settings, files, kept, s);
     return s;
+  }
   generated.FilesWritten = files.size();
   if (files.empty()) generated.Notes.push_back(NothingWritten(state));
   return Status();
@@ -188,10 +201,16 @@ Status PreviewScreens(const ProgramState& state, PreviewedScreens& previewed) {
   ScreenTexts texts;
   size_t birthdays = 0;
   std::vector<FileReplacement> files;
-  std::vector<bool> exists;
-  if (Status s = PrepareTargets(state, state.Paths(), state.today(), texts, birthdays, files,
-                                exists, previewed.FailedSetting);
+  const PathRules rules = state.Paths();
+  if (Status s = DecideScreens(state, rules, state.today(), texts, birthdays, files,
+                               previewed.FailedSetting);
       !s.ok()) {
+    return s;
+  }
+  std::vector<bool> exists;
+  size_t failed = 0;
+  if (Status s = CheckTargets(files, BbsOwnFiles(state, rules), exists, failed); !s.ok()) {
+    previewed.FailedSetting = SettingOfTarget(state.settings, failed);
     return s;
   }
   previewed.Shown.clear();
