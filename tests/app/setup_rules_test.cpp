@@ -587,15 +587,21 @@ TEST_F(SetupRulesTest, TheLimitOfAUtf8SettingsFileIsCountedInCharacters) {
   tree_.WriteSettings({});
   test::WriteFile(tree_.settings_path(), "\xef\xbb\xbf" + tree_.SettingsBytes());
   OpenAsSaved();
-  std::string accents;
-  for (int i = 0; i < 99; ++i) accents += "\xc3\xa9";
-  view_.Type(Field::kBulletinScreen, accents);
+  // "é" as the program's texts hold it (the ANSI code page's on Windows) and as the file does.
+#ifdef _WIN32
+  const std::string typed_accent = "\xe9";
+#else
+  const std::string typed_accent = "\xc3\xa9";
+#endif
+  std::string typed, in_file;
+  for (int i = 0; i < 99; ++i) typed += typed_accent, in_file += "\xc3\xa9";
+  view_.Type(Field::kBulletinScreen, typed);
   rules_->OnFileExit();
   EXPECT_TRUE(host_.messages.empty()) << host_.messages.front().text;
-  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "BulletinScreen"), accents);
+  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "BulletinScreen"), in_file);
 
   OpenAsSaved();
-  view_.Type(Field::kBulletinScreen, accents + "\xc3\xa9");
+  view_.Type(Field::kBulletinScreen, typed + typed_accent);
   rules_->OnFileExit();
   EXPECT_EQ(host_.messages,
             (std::vector<Message>{{"Path\\Filename of Bulletin is longer than the 99 "
