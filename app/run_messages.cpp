@@ -216,14 +216,19 @@ std::string FailureLine(const ProgramState& state, const Status& status, std::st
   return failure + (said.empty() ? "" : " (" + said + ")");
 }
 
+std::string IgnoredWordsWarning(const ProgramState& state) {
+  if (state.ignored_arguments.empty()) return "";
+  std::vector<std::string> quoted;
+  for (const std::string& word : state.ignored_arguments) quoted.push_back('"' + word + '"');
+  return Joined(quoted, " ") + " beside /W " + (quoted.size() == 1 ? "is" : "are") +
+         " ignored; the settings file used is " + state.SettingsPath +
+         " (another is named with --settings FILE)";
+}
+
 std::vector<std::string> RunWarnings(const ProgramState& state) {
   std::vector<std::string> warnings;
-  if (!state.ignored_arguments.empty()) {
-    std::vector<std::string> quoted;
-    for (const std::string& word : state.ignored_arguments) quoted.push_back('"' + word + '"');
-    warnings.push_back(Joined(quoted, " ") + " beside /W " + (quoted.size() == 1 ? "is" : "are") +
-                       " ignored; the settings file used is " + state.SettingsPath +
-                       " (another is named with --settings FILE)");
+  if (std::string ignored = IgnoredWordsWarning(state); !ignored.empty()) {
+    warnings.push_back(std::move(ignored));
   }
   warnings.insert(warnings.end(), state.settings_notes.warnings.begin(),
                   state.settings_notes.warnings.end());

@@ -27,6 +27,10 @@ Status NamedSettingsFileThere(const ProgramState& state);
 // map is not the reason.
 std::string DriveMapReason(const ProgramState& state, std::string_view path);
 
+// The words beside "/W" that the run ignores, and the settings file it used; "" when there are
+// none.
+std::string IgnoredWordsWarning(const ProgramState& state);
+
 // One line each, after the BBS configuration has been read: the words of the command line the
 // run ignores, the settings file's warnings, a BBS configuration shorter than 20 lines or without
 // a user file on line 20, a user file that does not exist.

@@ -137,6 +137,11 @@ int Report(const ProgramState& state, const Status& status, const std::vector<st
   if (!status.ok()) {
     said = {FailureLine(state, status, failed_setting)};
     SayOnStandardError(said.front());
+    // The words it ignored may be why it ran on this settings file.
+    if (const std::string ignored = IgnoredWordsWarning(state); !ignored.empty()) {
+      said.push_back("warning: " + ignored);
+      SayOnStandardError(said.back());
+    }
     return kExitNotWritten;
   }
   said = RunWarnings(state);

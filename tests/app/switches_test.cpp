@@ -225,6 +225,18 @@ TEST_F(Switches, WordsBesideWAreRefusedOrNamedAsIgnored) {
                 bbs_.dir().At("bin/velomir.INI") + " (another is named with --settings FILE)\n");
   EXPECT_EQ(bbs_.dir().Read("screens/hello1c"), test::kJune1996WeekColour);
 
+  // A run that fails says so too, after its line: the ignored word may be why it failed.
+  fs::remove(bbs_.ConfigurationPath());
+  const RunResult failed = Run({"/W", "board2.INI"}, options);
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_TRUE(failed.err.starts_with("velomire: " + bbs_.ConfigurationPath() + ": ")) << failed.err;
+  EXPECT_TRUE(failed.err.ends_with(
+      "\nvelomire: warning: \"board2.INI\" beside /W is ignored; the "
+      "settings file used is " +
+      bbs_.dir().At("bin/velomir.INI") + " (another is named with --settings FILE)\n"))
+      << failed.err;
+  bbs_.WriteConfiguration("Example Board");
+
   const RunResult inside = Run({"c:/work"}, options);
   EXPECT_EQ(inside.exit_code, 0);
   EXPECT_EQ(inside.err, "");
