@@ -135,7 +135,7 @@ const SettingsCase kSettingsCases[] = {
      [](const InstalledBbs& bbs) {
        return std::vector<std::string>{CutHelloName(bbs), CutHelloName(bbs) + "c"};
      },
-     0, ""},
+     0, "line 4 of "},
     // Keys outside any section are never found: every setting takes its default, and the default
     // configuration on drive C: cannot be opened here.
     {"NoSections",
@@ -174,6 +174,11 @@ TEST_P(SettingsFileTest, IsReadAsStated) {
   EXPECT_EQ(result.exit_code, c.exit_code) << Visible(result.err);
   if (*c.error == '\0') {
     EXPECT_EQ(result.err, "");
+  } else if (c.exit_code == 0) {
+    // A warning, one short line.
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << Visible(result.err);
+    EXPECT_LT(result.err.size(), 400U);
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << Visible(result.err);
   } else {
     ExpectOneErrorLine(result, c.error);
   }
