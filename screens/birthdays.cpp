@@ -15,7 +15,10 @@ namespace {
 // power of two, so that every chunk starts where the system maps without an offset inside a page
 // (or, on Windows, inside its 64 KiB granularity) and the page cache's large folios map whole:
 // measured three times as fast as chunks of whole records.
-constexpr size_t kChunkBytes = size_t{1} << 20;
+constexpr size_t kChunkBytes = size_t{4} << 20;
+
+// More days than a year would hold a calendar day twice.
+constexpr int kMaxWindowDays = 365;
 
 // The month and day that a birth date "mm-dd-yy" names, as the numbers its characters 1-2 and
 // 4-5 begin with. A field shorter than eight bytes gives what it holds.
@@ -39,43 +42,11 @@ bool FallsOn(MonthDay birthday, Date day) {
   return birthday.month == day.month && birthday.day == day.day;
 }
 
-// The days from today that a birthday may fall on. The scan asks it about every record, so a
-// birth date of two-digit month and day, by far the most common, is looked up in a table by
-// month and day; any other is read with ParseNumber and compared with each day.
-class BirthdayWindow {
- public:
-  BirthdayWindow(Date today, int lookahead_days) {
-    for (int offset = 0; offset < lookahead_days; ++offset) {
-      const Date day = AddDays(today, offset);
-      days_.push_back(day);
-      in_window_[day.month][day.day] = true;
-    }
-  }
-
-  bool Contains(std::string_view birth_date) const {
-    if (birth_date.size() >= 5 && IsDigit(birth_date[0]) && IsDigit(birth_date[1]) &&
-        IsDigit(birth_date[3]) && IsDigit(birth_date[4])) {
-      const int month = (birth_date[0] - '0') * 10 + (birth_date[1] - '0');
-      const int day = (birth_date[3] - '0') * 10 + (birth_date[4] - '0');
-      return month <= 12 && day <= 31 && in_window_[month][day];
-    }
-    const MonthDay birthday = BirthMonthDay(birth_date);
-    if (birthday.month == 0) return false;
-    return std::any_of(days_.begin(), days_.end(),
-                       [&](Date day) { return FallsOn(birthday, day); });
-  }
-
- private:
-  std::vector<Date> days_;
-  // By month and day; month 0 (a blank or unset birth date) stays false.
-  bool in_window_[13][32] = {};
-};
-
 // The two stages for one record: select it by its birth date, then take its name and birth
 // date into the match list.
 void ScanRecord(std::string_view record, std::uint64_t number, const BirthdayWindow& window,
                 MatchList& matches) {
-  if (!window.Contains(record.substr(kBirthDateOffset, kBirthDateWidth))) return;
+  if (window.DayOf(record.substr(kBirthDateOffset, kBirthDateWidth)) < 0) return;
   Match& match = matches.emplace_back();
   match.record = number;
   record.copy(match.user_name.data(), kUserNameWidth, kUserNameOffset);
@@ -121,6 +92,28 @@ Status ScanRecords(InputFile& file, std::uint64_t size, const BirthdayWindow& wi
 }
 
 }  // namespace
+
+BirthdayWindow::BirthdayWindow(Date today, int lookahead_days) {
+  for (int offset = 0; offset < std::min(lookahead_days, kMaxWindowDays); ++offset) {
+    const Date day = AddDays(today, offset);
+    days_.push_back(day);
+    day_after_[day.month][day.day] = static_cast<std::uint16_t>(offset + 1);
+  }
+}
+
+int BirthdayWindow::DayOf(std::string_view birth_date) const {
+  if (birth_date.size() >= 5 && IsDigit(birth_date[0]) && IsDigit(birth_date[1]) &&
+      IsDigit(birth_date[3]) && IsDigit(birth_date[4])) {
+    const int month = (birth_date[0] - '0') * 10 + (birth_date[1] - '0');
+    const int day = (birth_date[3] - '0') * 10 + (birth_date[4] - '0');
+    return month <= 12 && day <= 31 ? day_after_[month][day] - 1 : -1;
+  }
+  const MonthDay birthday = BirthMonthDay(birth_date);
+  if (birthday.month == 0) return -1;
+  const auto found =
+      std::find_if(days_.begin(), days_.end(), [&](Date day) { return FallsOn(birthday, day); });
+  return found == days_.end() ? -1 : static_cast<int>(found - days_.begin());
+}
 
 std::uint64_t CountUserRecords(std::uint64_t file_size) {
   const std::uint64_t whole = file_size / kUserRecordSize;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/date.h"
 #include "platform/mapped_reader.h"
@@ -47,6 +48,24 @@ std::uint64_t CountUserRecords(std::uint64_t file_size);
 // Whether the birth date "mm-dd-yy" has the month and day of `day` (the year of birth plays no
 // part). Month and day are the numbers that characters 1-2 and 4-5 begin with.
 bool BirthdayFallsOn(std::string_view birth_date, Date day);
+
+// The days from today that a birthday may fall on, each calendar day once (a window of at most
+// 365 days). The scan asks it about every record and the day list about every match, so a birth
+// date of two-digit month and day, by far the most common, is looked up in a table.
+class BirthdayWindow {
+ public:
+  BirthdayWindow(Date today, int lookahead_days);
+
+  // How many days from today the birthday of `birth_date` ("mm-dd-yy") falls, or -1 when it
+  // falls on none of the window's days.
+  int DayOf(std::string_view birth_date) const;
+
+ private:
+  std::vector<Date> days_;
+  // By month and day, the day from today plus one; 0 for none, and always for month 0 (a blank
+  // or unset birth date).
+  std::uint16_t day_after_[13][32] = {};
+};
 
 // Fills `matches` with the users whose birthday falls on one of the `lookahead_days` days from
 // `today`, in user-file order, each with its record number, name and birth date. A user file that
