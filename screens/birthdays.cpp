@@ -31,8 +31,6 @@ std::string_view Field(std::string_view text, size_t offset, size_t width) {
   return offset < text.size() ? text.substr(offset, width) : std::string_view{};
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 MonthDay BirthMonthDay(std::string_view birth_date) {
   return {ParseNumber(Field(birth_date, 0, 2)), ParseNumber(Field(birth_date, 3, 2))};
 }
@@ -42,15 +40,35 @@ bool FallsOn(MonthDay birthday, Date day) {
   return birthday.month == day.month && birthday.day == day.day;
 }
 
-// The two stages for one record: select it by its birth date, then take its name and birth
-// date into the match list.
-void ScanRecord(std::string_view record, std::uint64_t number, const BirthdayWindow& window,
-                MatchList& matches) {
-  if (window.DayOf(record.substr(kBirthDateOffset, kBirthDateWidth)) < 0) return;
+// The second stage for a record that the window selected: its name and birth date go into the
+// match list.
+void AddMatch(const char* record, std::uint64_t number, MatchList& matches) {
   Match& match = matches.emplace_back();
   match.record = number;
-  record.copy(match.user_name.data(), kUserNameWidth, kUserNameOffset);
-  record.copy(match.birth_date.data(), kBirthDateWidth, kBirthDateOffset);
+  std::copy_n(record + kUserNameOffset, kUserNameWidth, match.user_name.data());
+  std::copy_n(record + kBirthDateOffset, kBirthDateWidth, match.birth_date.data());
+}
+
+// Both stages for one record: select it by its birth date, then take it into the match list.
+void ScanRecord(std::string_view record, std::uint64_t number, const BirthdayWindow& window,
+                MatchList& matches) {
+  if (window.DayOf(record.substr(kBirthDateOffset, kBirthDateWidth)) >= 0) {
+    AddMatch(record.data(), number, matches);
+  }
+}
+
+// The whole records at the start of `chunk`, each looked at where it lies; takes them off it.
+void ScanWholeRecords(std::string_view& chunk, std::uint64_t& number, const BirthdayWindow& window,
+                      MatchList& matches) {
+  const size_t whole = chunk.size() / kUserRecordSize * kUserRecordSize;
+  for (const char *record = chunk.data(), *end = record + whole; record != end;
+       record += kUserRecordSize) {
+    ++number;
+    if (window.DayOf({record + kBirthDateOffset, kBirthDateWidth}) >= 0) {
+      AddMatch(record, number, matches);
+    }
+  }
+  chunk.remove_prefix(whole);
 }
 
 // A counted trailing partial record reads as blanks where the file lacks its bytes.
@@ -79,9 +97,7 @@ Status ScanRecords(InputFile& file, std::uint64_t size, const BirthdayWindow& wi
       ScanRecord(carried, ++number, window, matches);
       carried.clear();
     }
-    for (; chunk.size() >= kUserRecordSize; chunk.remove_prefix(kUserRecordSize)) {
-      ScanRecord(chunk.substr(0, kUserRecordSize), ++number, window, matches);
-    }
+    ScanWholeRecords(chunk, number, window, matches);
     carried.assign(chunk);
   }
   // What follows the last whole record is one more when it is long enough to count.
@@ -101,13 +117,7 @@ BirthdayWindow::BirthdayWindow(Date today, int lookahead_days) {
   }
 }
 
-int BirthdayWindow::DayOf(std::string_view birth_date) const {
-  if (birth_date.size() >= 5 && IsDigit(birth_date[0]) && IsDigit(birth_date[1]) &&
-      IsDigit(birth_date[3]) && IsDigit(birth_date[4])) {
-    const int month = (birth_date[0] - '0') * 10 + (birth_date[1] - '0');
-    const int day = (birth_date[3] - '0') * 10 + (birth_date[4] - '0');
-    return month <= 12 && day <= 31 ? day_after_[month][day] - 1 : -1;
-  }
+int BirthdayWindow::DayOfOtherDate(std::string_view birth_date) const {
   const MonthDay birthday = BirthMonthDay(birth_date);
   if (birthday.month == 0) return -1;
   const auto found =

@@ -58,9 +58,21 @@ class BirthdayWindow {
 
   // How many days from today the birthday of `birth_date` ("mm-dd-yy") falls, or -1 when it
   // falls on none of the window's days.
-  int DayOf(std::string_view birth_date) const;
+  int DayOf(std::string_view birth_date) const {
+    if (birth_date.size() >= 5 && IsDigit(birth_date[0]) && IsDigit(birth_date[1]) &&
+        IsDigit(birth_date[3]) && IsDigit(birth_date[4])) {
+      const int month = (birth_date[0] - '0') * 10 + (birth_date[1] - '0');
+      const int day = (birth_date[3] - '0') * 10 + (birth_date[4] - '0');
+      return month <= 12 && day <= 31 ? day_after_[month][day] - 1 : -1;
+    }
+    return DayOfOtherDate(birth_date);
+  }
 
  private:
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+  // DayOf for a birth date whose month or day is not two digits, read as numbers.
+  int DayOfOtherDate(std::string_view birth_date) const;
+
   std::vector<Date> days_;
   // By month and day, the day from today plus one; 0 for none, and always for month 0 (a blank
   // or unset birth date).
