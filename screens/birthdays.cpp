@@ -1,6 +1,7 @@
 #include "screens/birthdays.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,12 @@
 namespace velomire {
 namespace {
 
-// The user file is read in chunks of 1 MiB: large enough that mapping one costs little per
-// record, small enough that the run's memory stays near that of a program that reads nothing. A
-// power of two, so that every chunk starts where the system maps without an offset inside a page
-// (or, on Windows, inside its 64 KiB granularity) and the page cache's large folios map whole:
-// measured three times as fast as chunks of whole records.
+// The user file is read in chunks of 4 MiB, the least of the sizes that measured fastest: at
+// 3,300,000 records read from the disk, chunks of 1 MiB took 1.6 times the CPU of chunks of 2, 4,
+// 8 or 16 MiB, which were alike within the noise (the mapping of a chunk's large folios costs
+// less the more of them one call maps); in a file just written, mapped page by page, all sizes
+// were alike. A power of two, so that every chunk starts where the system maps without an offset
+// inside a page (or, on Windows, inside its 64 KiB granularity).
 constexpr size_t kChunkBytes = size_t{4} << 20;
 
 // More days than a year would hold a calendar day twice.
@@ -44,7 +46,7 @@ bool FallsOn(MonthDay birthday, Date day) {
 // match list.
 void AddMatch(const char* record, std::uint64_t number, MatchList& matches) {
   Match& match = matches.emplace_back();
-  match.record = number;
+  match.record = static_cast<std::uint32_t>(number);
   std::copy_n(record + kUserNameOffset, kUserNameWidth, match.user_name.data());
   std::copy_n(record + kBirthDateOffset, kBirthDateWidth, match.birth_date.data());
 }
@@ -144,6 +146,9 @@ Status ScanUserFile(std::string_view user_file_path, const PathRules& rules, Dat
   }
   std::uint64_t size = 0;
   if (Status sized = file.Size(size); !sized.ok()) return sized;
+  if (CountUserRecords(size) > std::numeric_limits<decltype(Match::record)>::max()) {
+    return Status::Error(file.shown_path(), "The user file holds more than 4,294,967,295 records");
+  }
   Status scanned = ScanRecords(file, size, BirthdayWindow(today, lookahead_days), way, matches);
   // Matches taken from a file that failed under the scan are not to be trusted.
   if (!scanned.ok()) matches.clear();

@@ -27,7 +27,9 @@ inline constexpr size_t kBirthDateWidth = 8;
 // One selected user. The bytes are kept in place, not as strings of their own: a week of a large
 // board lists tens of thousands of users, and a heap block per name would double the list.
 struct Match {
-  std::uint64_t record = 0;  // from 1, in user-file order
+  // From 1, in user-file order. 32 bits, so that an entry takes 40 bytes, not 48: a user file
+  // of more records (5.9 TB) is refused.
+  std::uint32_t record = 0;
   std::array<char, kUserNameWidth> user_name{};
   std::array<char, kBirthDateWidth> birth_date{};
 
@@ -82,8 +84,9 @@ class BirthdayWindow {
 // Fills `matches` with the users whose birthday falls on one of the `lookahead_days` days from
 // `today`, in user-file order, each with its record number, name and birth date. A user file that
 // does not exist (or an empty path) holds no records. One that cannot be opened or read, that is
-// not a regular file, or that becomes shorter while it is read, fails and leaves `matches` empty;
-// one that grows is read as it was when the scan began. `way` says how its bytes are read.
+// not a regular file, that holds more records than a match can number, or that becomes shorter
+// while it is read, fails and leaves `matches` empty; one that grows is read as it was when the
+// scan began. `way` says how its bytes are read.
 Status ScanUserFile(std::string_view user_file_path, const PathRules& rules, Date today,
                     int lookahead_days, MatchList& matches,
                     MappedReader::Way way = MappedReader::Way::kMapped);
