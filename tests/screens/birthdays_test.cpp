@@ -162,17 +162,18 @@ TEST_F(UserFileTest, TrailingPartialRecordCountsFrom688Bytes) {
     ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_, way).ok());
     EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{1}));
 
-    // A partial record that begins in the first 1 MiB chunk and ends in the second.
+    // A partial record that begins in the first 4 MiB chunk and ends in the second.
     std::string nobody;
-    for (int record = 0; record < 762; ++record) nobody += fixture::UserRecord("N", "01-01-70");
-    test::WriteFile(users, nobody + partial.substr(0, (1 << 20) + 100 - nobody.size()));
+    for (int record = 0; record < 3050; ++record) nobody += fixture::UserRecord("N", "01-01-70");
+    test::WriteFile(users, nobody + partial.substr(0, (4 << 20) + 200 - nobody.size()));
     ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_, way).ok());
-    EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{763}));
+    EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{3051}));
   }
 }
 
-// Matches on both sides of the boundaries of the scan's 1 MiB chunks and in the records that
-// straddle them (763 and 1526), and record numbers past 32767, mapped and read.
+// Matches on both sides of the boundaries of chunks of 1 MiB and of the scan's 4 MiB and in the
+// records that straddle them (763, 1526, 3051 and 6101), and record numbers past 32767, mapped
+// and read.
 TEST_F(UserFileTest, EveryRecordIsConsideredAcrossChunksAndPast32767) {
   const std::vector<std::uint64_t> wanted = {1,    762,  763,  764,  1525,  1526,  1527, 3050,
                                              3051, 3052, 6101, 6102, 32767, 32768, 32770};
