@@ -120,7 +120,8 @@ void Scan(const char* path) {
   size_t carried_length = 0;
   for (size_t start = 0; start < whole; start += kWindow) {
     const size_t length = whole - start < kWindow ? whole - start : kWindow;
-    char* window = static_cast<char*>(mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, start));
+    char* window = static_cast<char*>(
+        mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(start)));
     if (window == MAP_FAILED) Fail("mmap");
     // The record the last window ended in, completed from this one.
     size_t at = 0;

@@ -108,9 +108,12 @@ class PathBuilder {
   std::string Text() const { return path_.empty() ? "." : path_; }
 
  private:
+  // (cppcheck does not see the members read through components_.back().)
   struct Component {
+    // cppcheck-suppress unusedStructMember
     size_t start;  // where the path ended before it
-    bool parent;   // ".."
+    // cppcheck-suppress unusedStructMember
+    bool parent;  // ".."
   };
 
   const std::optional<std::string>& Find(std::string_view name) {

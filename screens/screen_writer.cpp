@@ -87,7 +87,7 @@ void WriteDayList(const MatchList& matches, int lookahead_days, const AnsiPalett
   std::vector<DayBlock> days;
   for (int offset = 0; offset < lookahead_days; ++offset) days.push_back({AddDays(today, offset)});
   for (const Match& match : matches) {
-    day_of.push_back(window.DayOf(match.BirthDate()));
+    day_of.push_back(static_cast<std::int16_t>(window.DayOf(match.BirthDate())));
     if (day_of.back() >= 0) ++days[static_cast<size_t>(day_of.back())].names;
   }
   // Which of the five name colours the next name gets, 1 to 5; past 5 a name keeps the colour of
