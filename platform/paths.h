@@ -9,7 +9,9 @@
 // (relative ones against the working directory), matched the same way.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,7 +49,8 @@ class PathRules {
   //    regard to ASCII case (the first in byte order when several do);
   //  - a component that matches nothing is kept as written, and so is everything after it, so a
   //    new file gets the name the sysop gave it.
-  // An empty path stays empty. Fails, naming `path`, when it starts with a drive letter that the
+  // An empty path stays empty. What these rules found of a folder's entries holds for every later
+  // path they resolve. Fails, naming `path`, when it starts with a drive letter that the
   // map does not hold (or holds with an empty directory), or when it contains a NUL byte.
   Status Resolve(std::string_view path, std::string& system_path) const;
 
@@ -58,8 +61,15 @@ class PathRules {
 
   const DriveMap& drives() const { return drives_; }
 
+  // The entries found so far, by the path looked up ("<folder>/<name>"), each the name on disk
+  // or none.
+  using FoundEntries = std::map<std::string, std::optional<std::string>, std::less<>>;
+
  private:
   DriveMap drives_;
+  // Each folder's entries are looked up once for all the paths these rules resolve: a rules
+  // object is made for one generation (or one check), whose paths share their folders.
+  mutable FoundEntries found_;
 };
 
 }  // namespace velomire

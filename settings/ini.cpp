@@ -264,10 +264,11 @@ Status ReadIniFile(const std::string& path, IniDocument& document) {
     return Status();
   }
   std::string bytes;
-  std::string block(1 << 16, '\0');
-  for (size_t count = block.size(); count == block.size();) {
-    if (Status read = file.Read(block.data(), block.size(), count); !read.ok()) return read;
-    bytes.append(block, 0, count);
+  // Not zeroed first: the read fills what is used.
+  char block[1 << 16];
+  for (size_t count = sizeof block; count == sizeof block;) {
+    if (Status read = file.Read(block, sizeof block, count); !read.ok()) return read;
+    bytes.append(block, count);
   }
   IniDocument parsed = IniDocument::Parse(bytes);
   if (!parsed.problem().empty()) return Status::Error(path, parsed.problem());

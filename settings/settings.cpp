@@ -100,9 +100,18 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 }
 
 const KnownKey& NearestKnownKey(std::string_view key) {
-  const KnownKey* nearest = &kKnownKeys[0];
+  // Every key of a correct file is a known one, its own nearest: no distance is worked out.
   for (const KnownKey& known : kKnownKeys) {
-    if (EditDistance(key, known.key) < EditDistance(key, nearest->key)) nearest = &known;
+    if (EqualsIgnoringAsciiCase(key, known.key)) return known;
+  }
+  const KnownKey* nearest = &kKnownKeys[0];
+  size_t nearest_distance = EditDistance(key, nearest->key);
+  for (const KnownKey& known : kKnownKeys) {
+    const size_t distance = EditDistance(key, known.key);
+    if (distance < nearest_distance) {
+      nearest = &known;
+      nearest_distance = distance;
+    }
   }
   return *nearest;
 }
