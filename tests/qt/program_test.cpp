@@ -63,16 +63,22 @@ TEST(ProgramTest, WithoutItsWindowLibraryTheProgramSaysWhatToInstallInOneLine) {
   TempDir dir;
   const std::string program = test::InstallProgram(dir, "bin/velomire");
 
-  const test::RunResult run = test::Run(program, {});
+  // With a display (offscreen) and without one, as on a server: the missing package is named.
+  for (const bool display : {true, false}) {
+    SCOPED_TRACE(display ? "with a display" : "without a display");
+    test::RunOptions options;
+    if (!display) options.environment = {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="};
+    const test::RunResult run = test::Run(program, {}, options);
 
-  EXPECT_EQ(run.exit_code, 3);
-  EXPECT_EQ(run.err.rfind("velomire: the setup window is not installed (neither ", 0), 0u)
-      << run.err;
-  EXPECT_NE(run.err.find(dir.At("bin/libvelomire_window.so")), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(dir.At("lib/velomire/libvelomire_window.so")), std::string::npos)
-      << run.err;
-  EXPECT_NE(run.err.find("install the package velomire-window"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(run.exit_code, 3);
+    EXPECT_EQ(run.err.rfind("velomire: the setup window is not installed (neither ", 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find(dir.At("bin/libvelomire_window.so")), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(dir.At("lib/velomire/libvelomire_window.so")), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("install the package velomire-window"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  }
   EXPECT_FALSE(dir.Exists("bin/velomir.INI"));
 }
 
