@@ -187,7 +187,9 @@ TEST(ProgramTest, AnInstalledCopyRunsFromItsPrefix) {
   ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
   for (const char* file :
        {"bin/velomire", "lib/velomire/libvelomire_window.so", "share/man/man1/velomire.1",
-        "share/icons/hicolor/32x32/apps/velomire.png", "share/doc/velomire/velomire.service"}) {
+        "share/icons/hicolor/32x32/apps/velomire.png",
+        "share/icons/hicolor/scalable/apps/velomire.svg", "lib/systemd/system/velomire@.service",
+        "share/doc/velomire/docs/usage.md"}) {
     EXPECT_TRUE(tree.dir().Exists(std::string("prefix/") + file)) << file;
   }
   EXPECT_NE(tree.dir()
@@ -222,7 +224,7 @@ TEST(ProgramTest, AStagedInstallWritesOnlyIntoItsStagingFolder) {
   EXPECT_NE(dir.Read(stage + "/share/applications/velomire.desktop")
                 .find("Exec=\"" + prefix + "/bin/velomire\""),
             std::string::npos);
-  EXPECT_NE(dir.Read(stage + "/share/doc/velomire/velomire.service")
+  EXPECT_NE(dir.Read(stage + "/lib/systemd/system/velomire@.service")
                 .find("ExecStart=" + prefix + "/bin/velomire /W"),
             std::string::npos);
 }
