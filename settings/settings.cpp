@@ -264,24 +264,7 @@ Status ReadSettingsFile(const std::string& settings_path, IniDocument& document,
 }  // namespace
 
 std::string FindSettingsFile(const std::string& directory) {
-  std::string exact = JoinPath(directory, kSettingsFileName);
-#ifndef _WIN32
-  std::error_code error;
-  if (std::filesystem::symlink_status(exact, error).type() !=
-      std::filesystem::file_type::not_found) {
-    return exact;
-  }
-  std::string found;
-  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (EqualsIgnoringAsciiCase(name, kSettingsFileName) && (found.empty() || name < found)) {
-      found = name;
-    }
-  }
-  if (!found.empty()) return JoinPath(directory, found);
-#endif
-  return exact;
+  return FindFileName(directory, kSettingsFileName);
 }
 
 Status LoadSettings(const std::string& settings_path, Settings& settings, SettingsNotes* notes) {
