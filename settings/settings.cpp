@@ -62,9 +62,8 @@ DriveMap ReadDrives(const IniDocument& document, const std::string& settings_pat
   const std::string folder = std::filesystem::path(settings_path).parent_path().string();
   DriveMap drives;
   for (const auto& [key, value] : document.Entries(kDrives)) {
-    const std::string letter = AsciiUpper(key);
-    if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z') continue;
-    drives.emplace(letter[0], MappedFolder(value, folder.empty() ? "." : folder));
+    if (key.size() != 1 || !IsAsciiLetter(key[0])) continue;
+    drives.emplace(DriveLetter(key), MappedFolder(value, folder.empty() ? "." : folder));
   }
   return drives;
 }
