@@ -24,10 +24,9 @@ std::vector<KeptFile> BbsOwnFiles(const ProgramState& state, const PathRules& ru
   return files;
 }
 
-// The setting that names the `index`th file of ScreenTargets: the HELLO screen's two come first
-// when it is on.
+// The setting that names the `index`th file of ScreenTargets.
 std::string SettingOfTarget(const Settings& settings, size_t index) {
-  return settings.Hello != 0 && index < 2 ? "HelloScreen" : "BulletinScreen";
+  return ScreenTargets(settings).at(index).setting;
 }
 
 // The enabled screen files on this system, each with the text it is to hold. On a failure,
@@ -175,8 +174,6 @@ Status ReadBbsConfiguration(ProgramState& state) {
 }
 
 Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated) {
-  generated.HelloColourPath = ColourPath(state.settings.HelloScreen);
-  generated.BulletinColourPath = ColourPath(state.settings.BulletinScreen);
   // One date for the whole generation, so that a run across midnight cannot mix two days.
   const Date today = state.today();
   const PathRules rules = state.Paths();
