@@ -37,7 +37,8 @@ Status TargetFile::PutBack() {
     if (!(CurrentId() == made_) || RemoveName(name_)) return Status();
     return Status::Error(shown_, "could not remove");
   }
-  if (Status written = WriteOldTemporary(); !written.ok()) return written;
+  if (Status written = WriteTemporary(old_content_); !written.ok()) return written;
+  if (Status synced = SyncTemporary(); !synced.ok()) return synced;
   Status moved = MoveIntoPlace();
   if (!moved.ok()) RemoveTemporary();
   return moved;

@@ -10,10 +10,9 @@
 //   folder open OpenFolder: the folder that holds the file is open (on Windows, its path known)
 //               and its identity known; the file itself not looked at. The run's lock is taken
 //               here, by that identity, before any file is looked at.
-//   looked at   OpenFile: the file checked and held open, or known not to exist. Its old content
-//               stays reachable for putting it back: on POSIX systems through the descriptor of
-//               the old file, which outlives the rename; read into memory where the file is
-//               rewritten in place, and on Windows.
+//   looked at   OpenFile: the file checked, or known not to exist; its old content (at most
+//               kLargestTarget) and what a replacement keeps of it read, for putting it back and
+//               for the new file. Held open only where it is to be rewritten in place.
 //   written     WriteTemporary: the new content in a temporary beside the file, its write-back to
 //               the disk started; SyncTemporary waits for it.
 //   replaced    MoveIntoPlace (the temporary renamed over the file) or Rewrite (in place).
@@ -58,6 +57,14 @@ struct TargetFacts {
 // No screen is this large: a target over it is refused, so that an old content held for putting
 // back stays small.
 inline constexpr std::uint64_t kLargestTarget = std::uint64_t{16} << 20;
+
+#ifndef _WIN32
+// One extended attribute of a file (the ACL is one).
+struct ExtendedAttribute {
+  std::string name;
+  std::string value;
+};
+#endif
 
 // The file `path` names, links followed; false where there is none or it cannot be looked at.
 bool IdOfPath(const std::string& path, FileId& id);
@@ -123,8 +130,6 @@ class TargetFile {
   Status CreateTemporary();
   // Removes the temporary and gives the failure `error`.
   Status DropTemporary(int error);
-  // WriteTemporary with the old content, synced.
-  Status WriteOldTemporary();
 
   std::string shown_;
   std::string name_;  // the target's name in its folder
@@ -133,7 +138,7 @@ class TargetFile {
   FileId made_;  // replaced where there was no file: the new one
   bool in_place_ = false;
   std::string temporary_;    // written: the temporary's name
-  std::string old_content_;  // in place, and on Windows: the content when looked at
+  std::string old_content_;  // the content when looked at
 #ifdef _WIN32
   std::string directory_;  // the folder's path, with a separator at its end
   void* file_ = nullptr;   // in place: the target, open for writing
@@ -141,11 +146,12 @@ class TargetFile {
   std::uint32_t attributes_ = 0;
 #else
   Descriptor directory_fd_;
-  Descriptor file_fd_;  // the target, open for reading and writing
+  Descriptor file_fd_;  // in place: the target, open for reading and writing
   Descriptor temporary_fd_;
   std::uint32_t mode_ = 0;
   std::uint32_t owner_ = 0;
   std::uint32_t group_ = 0;
+  std::vector<ExtendedAttribute> attributes_;  // extended attributes, the ACL among them
 #endif
 };
 

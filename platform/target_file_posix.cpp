@@ -17,6 +17,9 @@
 namespace velomire {
 namespace {
 
+// The access ACL, which a replaced file must keep.
+constexpr char kAcl[] = "system.posix_acl_access";
+
 // As the kernel's own limit on links in one path.
 constexpr int kMostLinks = 40;
 
@@ -158,43 +161,39 @@ bool WriteAll(int fd, std::string_view bytes, off_t offset = 0) {
   return true;
 }
 
-// The whole content of `from` written to `to`, a block at a time.
-bool CopyAll(int from, int to) {
-  char buffer[65536];
-  for (off_t offset = 0;;) {
-    const ssize_t count = pread(from, buffer, sizeof buffer, offset);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return false;
-    if (count == 0) return true;
-    if (!WriteAll(to, std::string_view(buffer, static_cast<size_t>(count)), offset)) return false;
-    offset += count;
-  }
-}
-
-// The extended attributes of `from`, the ACL among them, given to `to`. Those the run may not set
-// (another owner's, the system's own) stay behind, but the ACL: without it the new file's group
-// bits, which show the ACL's mask, would be the owning group's own access. False, with errno,
-// when the ACL could not be given.
-bool CopyAttributes(int from, int to) {
-  constexpr char kAcl[] = "system.posix_acl_access";
-  const ssize_t size = flistxattr(from, nullptr, 0);
+// The extended attributes of the file `fd`, the ACL among them, as name and value; false, with
+// errno, where they cannot be listed or the ACL cannot be read.
+bool ReadAttributes(int fd, std::vector<ExtendedAttribute>& attributes) {
+  const ssize_t size = flistxattr(fd, nullptr, 0);
   if (size < 0) return errno == ENOTSUP;
   std::string names(static_cast<size_t>(size), '\0');
-  const ssize_t listed = flistxattr(from, names.data(), names.size());
+  const ssize_t listed = flistxattr(fd, names.data(), names.size());
   if (listed < 0) return false;
   names.resize(static_cast<size_t>(listed));
   for (size_t start = 0; start < names.size();) {
-    const std::string name = names.c_str() + start;
+    std::string name = names.c_str() + start;
     start += name.size() + 1;
-    const bool required = name == kAcl;
-    const ssize_t length = fgetxattr(from, name.c_str(), nullptr, 0);
-    if (length < 0 && required) return false;
-    if (length < 0) continue;
-    std::string value(static_cast<size_t>(length), '\0');
-    const ssize_t got = fgetxattr(from, name.c_str(), value.data(), value.size());
-    const bool set =
-        got >= 0 && fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(got), 0) == 0;
-    if (!set && required) return false;
+    const ssize_t length = fgetxattr(fd, name.c_str(), nullptr, 0);
+    std::string value(static_cast<size_t>(std::max<ssize_t>(length, 0)), '\0');
+    const ssize_t got = length < 0 ? -1 : fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (got < 0 && name == kAcl) return false;
+    if (got < 0) continue;
+    value.resize(static_cast<size_t>(got));
+    attributes.push_back({std::move(name), std::move(value)});
+  }
+  return true;
+}
+
+// The attributes given to the file `fd`. Those the run may not set (another owner's, the system's
+// own) stay behind, but the ACL: without it the new file's group bits, which show the ACL's mask,
+// would be the owning group's own access. False, with errno, when the ACL could not be given.
+bool WriteAttributes(int fd, const std::vector<ExtendedAttribute>& attributes) {
+  for (const ExtendedAttribute& attribute : attributes) {
+    if (fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(), 0) !=
+            0 &&
+        attribute.name == kAcl) {
+      return false;
+    }
   }
   return true;
 }
@@ -221,6 +220,7 @@ TargetFile& TargetFile::operator=(TargetFile&& other) noexcept {
   in_place_ = other.in_place_;
   temporary_ = std::exchange(other.temporary_, {});
   old_content_ = std::move(other.old_content_);
+  attributes_ = std::move(other.attributes_);
   directory_fd_ = std::move(other.directory_fd_);
   file_fd_ = std::move(other.file_fd_);
   temporary_fd_ = std::move(other.temporary_fd_);
@@ -277,8 +277,13 @@ Status TargetFile::OpenFile() {
               user != opened.st_uid;
   // A folder the run may not write keeps its entries.
   in_place_ = in_place_ || faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0;
-  // Rewritten in place, the file itself loses its old content: it is kept here.
-  if (in_place_ && !ReadAll(file_fd_.get(), old_content_, kLargestTarget)) return Fail(errno);
+  if (!ReadAll(file_fd_.get(), old_content_, kLargestTarget) ||
+      !ReadAttributes(file_fd_.get(), attributes_)) {
+    return Fail(errno);
+  }
+  // Closed unless it is to be rewritten: a file system through FUSE would otherwise move an open
+  // file aside before the rename over it, and the name would be missing for a moment.
+  if (!in_place_) file_fd_.Reset();
   return Status();
 }
 
@@ -311,7 +316,7 @@ Status TargetFile::CreateTemporary() {
   } else {
     (void)fchown(fd, static_cast<uid_t>(-1), group_);
   }
-  kept = kept && CopyAttributes(file_fd_.get(), fd) && fchmod(fd, mode_) == 0;
+  kept = kept && WriteAttributes(fd, attributes_) && fchmod(fd, mode_) == 0;
   return kept ? Status() : DropTemporary(errno);
 }
 
@@ -327,12 +332,6 @@ Status TargetFile::WriteTemporary(std::string_view bytes) {
   // waits for each.
   (void)sync_file_range(temporary_fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   return Status();
-}
-
-Status TargetFile::WriteOldTemporary() {
-  if (Status made = CreateTemporary(); !made.ok()) return made;
-  if (!CopyAll(file_fd_.get(), temporary_fd_.get())) return DropTemporary(errno);
-  return SyncTemporary();
 }
 
 Status TargetFile::SyncTemporary() {
