@@ -66,6 +66,12 @@ struct ExtendedAttribute {
 };
 #endif
 
+#ifdef _WIN32
+// The error number of the last Windows failure, with the Windows error kept where the C runtime
+// keeps its own, so that the reason the sysop reads is Windows' text for it (platform/status.cpp).
+int LastWindowsError();
+#endif
+
 // The file `path` names, links followed; false where there is none or it cannot be looked at.
 bool IdOfPath(const std::string& path, FileId& id);
 
