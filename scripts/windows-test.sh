@@ -180,7 +180,8 @@ check_switches_and_log
 
 # A screen folder the account may not write (the Program Files case): the run fails at once with
 # Windows' own reason, not after a wait for a lock that would blame another run. As root the
-# folder is made immutable, which root may not write either.
+# folder is made immutable, which root may not write either. (Wine words the reason "Access
+# denied.", Windows "Access is denied.")
 check_folder_without_write_access() {
   echo "== a screen folder without write access"
   lay_out 2025-06-10 ":"
@@ -191,7 +192,7 @@ check_folder_without_write_access() {
   at_date 2025-06-10 "${wine[@]}" 'C:\velomire.exe' /W 2>"$work/denied.err" || status=$?
   if ((EUID == 0)); then chattr -i "$folder"; else chmod u+w "$folder"; fi
   [[ $status == 1 ]] || fail "a folder without write access gave exit status $status"
-  grep -qF 'Access is denied' "$work/denied.err" ||
+  grep -qE 'Access (is )?denied' "$work/denied.err" ||
     fail "a folder without write access: $(cat "$work/denied.err")"
   rm -f "$drive_c/velomire.exe" "$drive_c/velomir.INI"
 }
