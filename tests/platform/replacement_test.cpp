@@ -469,8 +469,8 @@ class OtherRun {
       close(release_[1]);
       FileId id;
       RunLock lock(std::chrono::milliseconds(0));
-      const bool held = IdOfPath(folder, id) && lock.Take(id, "screen").ok();
-      (void)!write(ready[1], held ? "y" : "n", 1);
+      const bool taken = IdOfPath(folder, id) && lock.Take(id, "screen").ok();
+      (void)!write(ready[1], taken ? "y" : "n", 1);
       char byte;
       (void)!read(release_[0], &byte, 1);
       _exit(0);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +67,24 @@ int RunRound(const InstalledBbs& bbs, const std::vector<const Account*>& account
   return failed;
 }
 
+// `rounds` rounds of runs at once over old screens, while every core is busy: every run exits 0,
+// every screen is `complete`, and nothing but the screens is left. `prepare` lays out each round.
+void ExpectWholeRounds(const InstalledBbs& bbs, const std::vector<std::string>& complete,
+                       const std::vector<const Account*>& accounts, int rounds,
+                       const std::function<void()>& prepare) {
+  const BusyCores busy;
+  for (int round = 0; round < rounds; ++round) {
+    bbs.WriteOldScreens();
+    prepare();
+    EXPECT_EQ(RunRound(bbs, accounts), 0) << "round " << round;
+    EXPECT_EQ(bbs.ReadScreens(), complete) << "round " << round;
+    EXPECT_EQ(bbs.dir().List("screens"),
+              (std::vector<std::string>{"bday", "bdayc", "hello1", "hello1c"}))
+        << "round " << round;
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
 class Concurrency : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -102,17 +121,7 @@ class Concurrency : public ::testing::TestWithParam<const char*> {
 
 TEST_P(Concurrency, SimultaneousRunsAllSucceedWithWholeScreens) {
   ASSERT_EQ(bbs_.RunAt(kDate).exit_code, 0);
-  const std::vector<std::string> complete = bbs_.ReadScreens();
-  const BusyCores busy;
-  for (int round = 0; round < kRounds; ++round) {
-    bbs_.WriteOldScreens();
-    EXPECT_EQ(RunRound(bbs_, {nullptr}), 0) << "round " << round;
-    EXPECT_EQ(bbs_.ReadScreens(), complete) << "round " << round;
-    EXPECT_EQ(bbs_.dir().List("screens"),
-              (std::vector<std::string>{"bday", "bdayc", "hello1", "hello1c"}))
-        << "round " << round;
-    if (HasFailure()) break;
-  }
+  ExpectWholeRounds(bbs_, bbs_.ReadScreens(), {nullptr}, kRounds, [] {});
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, Concurrency, ::testing::Values("Disk", "Tmpfs", "Ntfs3g"),
@@ -142,20 +151,11 @@ TEST(ConcurrencyOfAccounts, ARootRunAndTheBoardAccountsRunsTakeTurns) {
     GTEST_SKIP() << "a root run keeps root's identity in this build, so it does not take turns "
                     "with the board account";
   }
-  const std::vector<std::string> complete = bbs.ReadScreens();
-  const BusyCores busy;
-  for (int round = 0; round < kRounds / 4; ++round) {
-    bbs.WriteOldScreens();
+  ExpectWholeRounds(bbs, bbs.ReadScreens(), {nullptr, &board}, kRounds / 4, [&] {
     for (const std::string& path : bbs.ScreenPaths()) {
       ASSERT_EQ(chown(path.c_str(), board.uid, board.gid), 0);
     }
-    EXPECT_EQ(RunRound(bbs, {nullptr, &board}), 0) << "round " << round;
-    EXPECT_EQ(bbs.ReadScreens(), complete) << "round " << round;
-    EXPECT_EQ(bbs.dir().List("screens"),
-              (std::vector<std::string>{"bday", "bdayc", "hello1", "hello1c"}))
-        << "round " << round;
-    if (HasFailure()) break;
-  }
+  });
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ constexpr char kNewDate[] = "2026-12-20";
 constexpr char kFailingDate[] = "2026-12-27";
 // The calls a replacement opens, locks, lists, writes, syncs, renames and removes with.
 constexpr char kCalls[] =
-    "openat,close,dup,fcntl,getdents64,pwrite64,ftruncate,fsync,fchown,fchmod,flistxattr,"
-    "fgetxattr,fsetxattr,rename,renameat,renameat2,unlink,unlinkat";
+    "openat,close,fcntl,getdents64,pwrite64,sync_file_range,ftruncate,fsync,fchown,fchmod,"
+    "flistxattr,fgetxattr,fsetxattr,rename,renameat,renameat2,unlink,unlinkat";
 
 struct KillPoint {
   std::string call;
