@@ -65,6 +65,7 @@ TEST(ReplacementTest, RefusedTargetsLeaveEveryFileAsItWas) {
   const std::string users = dir.Write("bbs/users.dat", "records");
   fs::create_directory(dir.At("directory"));
   fs::create_hard_link(a, dir.At("a-link"));
+  fs::resize_file(dir.Write("huge", ""), (16 << 20) + 1);
   struct Case {
     const char* second;
     const char* reason;
@@ -75,6 +76,7 @@ TEST(ReplacementTest, RefusedTargetsLeaveEveryFileAsItWas) {
       {"a-link", "the same file as a"},
       {"A", "the same file as a"},
       {"bbs/USERS.DAT", "this is the user file, which is never replaced"},
+      {"huge", "larger than 16 MiB, which no file this program writes is"},
 #ifndef _WIN32
       {"users-link", "this is the user file, which is never replaced"},
       {"fifo", "not a regular file"},
