@@ -76,9 +76,10 @@ bool IsFile(const Step& step, const std::string& path) {
 }
 
 // Every target's folder opened, then locked in one order, so that two runs over the same folders
-// cannot wait for each other.
-Status OpenAndLockFolders(std::vector<Step>& steps, RunLock& lock) {
-  for (Step& step : steps) {
+// cannot wait for each other. On a failure, `failed` is the index of the target it names.
+Status OpenAndLockFolders(std::vector<Step>& steps, RunLock& lock, size_t& failed) {
+  for (failed = 0; failed < steps.size(); ++failed) {
+    Step& step = steps[failed];
     if (Status opened = step.target.OpenFolder(step.file->target, step.file->shown); !opened.ok()) {
       return opened;
     }
@@ -90,15 +91,17 @@ Status OpenAndLockFolders(std::vector<Step>& steps, RunLock& lock) {
   });
   for (const Step* step : order) {
     if (Status taken = lock.Take(step->target.directory_id(), step->file->shown); !taken.ok()) {
+      failed = static_cast<size_t>(step - steps.data());
       return taken;
     }
   }
   return Status();
 }
 
-// Every target looked at and checked before anything is created.
-Status OpenTargets(std::vector<Step>& steps, const std::vector<KeptFile>& kept) {
-  for (size_t i = 0; i < steps.size(); ++i) {
+// Every target looked at and checked before anything is created. On a failure, `i` is the index
+// of the target that failed.
+Status OpenTargets(std::vector<Step>& steps, const std::vector<KeptFile>& kept, size_t& i) {
+  for (i = 0; i < steps.size(); ++i) {
     Step& step = steps[i];
     const std::string& shown = step.file->shown;
     for (const KeptFile& file : kept) {
@@ -232,10 +235,23 @@ void NoteOtherNames(const std::vector<Step>& steps, std::vector<std::string>& no
   }
 }
 
+// Steps 1 and 2 up to the leftovers: what a replacement decides before it changes anything.
+Status OpenAndCheck(std::vector<Step>& steps, const std::vector<KeptFile>& kept, RunLock& lock,
+                    size_t& failed) {
+  if (Status locked = OpenAndLockFolders(steps, lock, failed); !locked.ok()) return locked;
+  return OpenTargets(steps, kept, failed);
+}
+
+std::vector<Step> StepsOf(const std::vector<FileReplacement>& files) {
+  std::vector<Step> steps(files.size());
+  for (size_t i = 0; i < files.size(); ++i) steps[i].file = &files[i];
+  return steps;
+}
+
 Status Run(std::vector<Step>& steps, const std::vector<KeptFile>& kept, RunLock& lock,
            std::vector<std::string>& notes) {
-  if (Status locked = OpenAndLockFolders(steps, lock); !locked.ok()) return locked;
-  if (Status opened = OpenTargets(steps, kept); !opened.ok()) return opened;
+  size_t failed = 0;
+  if (Status checked = OpenAndCheck(steps, kept, lock, failed); !checked.ok()) return checked;
   RemoveLeftovers(steps, kept, notes);
   Status status = WriteTemporaries(steps);
   if (status.ok()) status = ReplaceAll(steps);
@@ -257,12 +273,23 @@ Status ReplaceFiles(const std::vector<FileReplacement>& files, const std::vector
   if (files.empty()) return Status();
   // Declared first, so that the lock is released after every file is closed.
   RunLock lock(lock_wait);
-  std::vector<Step> steps(files.size());
-  for (size_t i = 0; i < files.size(); ++i) steps[i].file = &files[i];
+  std::vector<Step> steps = StepsOf(files);
   std::vector<std::string> lines;
   Status status = Run(steps, kept, lock, lines);
   if (notes != nullptr) notes->insert(notes->end(), lines.begin(), lines.end());
   return status;
+}
+
+Status CheckReplacement(const std::vector<FileReplacement>& files,
+                        const std::vector<KeptFile>& kept, std::vector<bool>& exists,
+                        size_t& failed, std::chrono::milliseconds lock_wait) {
+  RunLock lock(lock_wait);
+  std::vector<Step> steps = StepsOf(files);
+  failed = 0;
+  if (Status checked = OpenAndCheck(steps, kept, lock, failed); !checked.ok()) return checked;
+  exists.clear();
+  for (const Step& step : steps) exists.push_back(step.target.facts().exists);
+  return Status();
 }
 
 Status ReplaceSingleFile(const std::string& target, const std::string& shown,

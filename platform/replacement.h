@@ -51,6 +51,13 @@ Status ReplaceFiles(const std::vector<FileReplacement>& files,
                     std::vector<std::string>* notes = nullptr,
                     std::chrono::milliseconds lock_wait = kLockWait);
 
+// What ReplaceFiles decides before it changes anything, and nothing more: the folders opened and
+// locked, every target looked at and checked. `exists` then tells of each target whether there is
+// a file to replace; on a failure, `failed` is the index of the target it names.
+Status CheckReplacement(const std::vector<FileReplacement>& files,
+                        const std::vector<KeptFile>& kept, std::vector<bool>& exists,
+                        size_t& failed, std::chrono::milliseconds lock_wait = kLockWait);
+
 // ReplaceFiles with one file. (Not "ReplaceFile": windows.h takes that name for a macro.)
 Status ReplaceSingleFile(const std::string& target, const std::string& shown,
                          std::string_view content);
