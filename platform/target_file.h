@@ -45,8 +45,9 @@ class TargetFile {
   ~TargetFile();
 
   // Opens the directory of `path` and looks at the file there. A link on the way, or the file
-  // itself being one, is followed only when the running user or the administrator made it; a
-  // directory, a device or FIFO, a read-only file and one the run may not write are refused.
+  // itself being one, is followed only when the running user or the administrator made it, and a
+  // run as root keeps to trusted ground (platform/trusted_path.h); a directory, a device or FIFO,
+  // a read-only file and one the run may not write are refused.
   // `shown` names the file in every failure.
   Status Open(const std::string& path, const std::string& shown);
 
