@@ -57,6 +57,14 @@ bool IsOneOf(uid_t account, const std::vector<uid_t>& accounts) {
   return std::find(accounts.begin(), accounts.end(), account) != accounts.end();
 }
 
+struct WalkedFolder {
+  int fd;
+  struct stat data;
+  // Read through Chain::path(), which cppcheck does not follow.
+  // cppcheck-suppress unusedStructMember
+  std::string walked;  // its path
+};
+
 // The folders walked so far, each open by a handle that only finds names (O_PATH): the last is
 // where the walk stands. A ".." goes back to the folder that led here, as the system's walk does,
 // without a name that could have been changed meanwhile.
@@ -73,12 +81,12 @@ class Chain {
   }
   // Takes `fd`, a folder named `path`.
   bool Push(int fd, std::string path) {
-    struct stat data {};
-    if (fd < 0 || fstat(fd, &data) != 0) {
+    struct stat seen {};
+    if (fd < 0 || fstat(fd, &seen) != 0) {
       if (fd >= 0) close(fd);
       return false;
     }
-    folders_.push_back({fd, data, std::move(path)});
+    folders_.push_back({fd, seen, std::move(path)});
     return true;
   }
   void Back() {
@@ -88,19 +96,14 @@ class Chain {
   }
   int fd() const { return folders_.back().fd; }
   const struct stat& data() const { return folders_.back().data; }
-  const std::string& path() const { return folders_.back().path; }
+  const std::string& path() const { return folders_.back().walked; }
 
  private:
   void Clear() {
-    for (const Folder& folder : folders_) close(folder.fd);
+    for (const WalkedFolder& folder : folders_) close(folder.fd);
     folders_.clear();
   }
-  struct Folder {
-    int fd;
-    struct stat data;
-    std::string path;
-  };
-  std::vector<Folder> folders_;
+  std::vector<WalkedFolder> folders_;
 };
 
 // A link's target, read through the link's own handle: the link that was judged.
@@ -119,8 +122,8 @@ bool ReadLink(int link, const struct stat& data, std::string& target) {
 // A handle that can list and sync the folder where the run may read it, checked to be the
 // folder the walk ended in.
 Status OpenFolder(const Chain& chain, const std::string& shown, int& directory) {
-  const int listing = openat(chain.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  directory = listing >= 0 ? listing : fcntl(chain.fd(), F_DUPFD_CLOEXEC, 0);
+  directory = openat(chain.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) directory = fcntl(chain.fd(), F_DUPFD_CLOEXEC, 0);
   struct stat data {};
   if (directory < 0 || fstat(directory, &data) != 0) {
     const int error = errno;

@@ -59,11 +59,10 @@ bool Exists(const std::filesystem::path& path) {
 // too: each folder from "/" on must be one that no account but root and the running user can
 // change, a sticky one only for names of theirs. Returns why not, or "".
 std::string Untrusted(const PathStep& step) {
-  const std::vector<uid_t> trusted{0, geteuid()};
-  if (step.link && step.owner != trusted[0] && step.owner != trusted[1]) {
+  if (step.link && step.owner != 0 && step.owner != geteuid()) {
     return step.path + " is a link made by " + AccountName(step.owner);
   }
-  return UntrustedBecause(step, trusted);
+  return UntrustedBecause(step, {0, geteuid()});
 }
 
 // Why a file the program runs by, opened as `fd`, is not safe to use, or "".

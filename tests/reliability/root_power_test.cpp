@@ -69,7 +69,7 @@ class RootPower : public ::testing::Test {
 
   // Settings of the second account in its tree; the screens where `hello` and `bulletin` say.
   std::string WriteTheirSettings(const std::string& hello, const std::string& bulletin) const {
-    const std::string path =
+    std::string path =
         dir().Write("home/velomir.INI", SettingsFor(dir().At("home/tarquel.dat"), hello, bulletin));
     EXPECT_EQ(lchown(path.c_str(), other_.uid, other_.gid), 0);
     return path;
