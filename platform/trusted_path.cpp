@@ -57,10 +57,11 @@ bool IsOneOf(uid_t account, const std::vector<uid_t>& accounts) {
   return std::find(accounts.begin(), accounts.end(), account) != accounts.end();
 }
 
+// Read through Chain's accessors, which cppcheck does not follow.
 struct WalkedFolder {
   int fd;
+  // cppcheck-suppress unusedStructMember
   struct stat data;
-  // Read through Chain::path(), which cppcheck does not follow.
   // cppcheck-suppress unusedStructMember
   std::string walked;  // its path
 };

@@ -79,6 +79,7 @@ TEST_F(FullScreens, AScreenLargerThanTheDiskReplacesNothing) {
   // About 90 KB for each plain file, on 64 KB.
   PrepareUsers(3000);
   MountScreens("size=64k");
+  if (IsSkipped()) return;
   bbs_.WriteOldScreens();
   ExpectNothingReplaced(bbs_.RunAt(kDate), "screens/hello1", "No space left on device");
 }
@@ -89,6 +90,7 @@ TEST_F(FullScreens, ADiskThatFillsInTheLastScreenReplacesNothing) {
   // Room for the four old screens and the whole new HELLO screen, not for the bulletin as well.
   const long pages = 4 + Pages(complete_[0].size()) + Pages(complete_[1].size()) + 1;
   MountScreens("size=" + std::to_string(pages * kPage));
+  if (IsSkipped()) return;
   bbs_.WriteOldScreens();
   ExpectNothingReplaced(bbs_.RunAt(kDate), "screens/bday", "No space left on device");
 }
@@ -97,6 +99,7 @@ TEST_F(FullScreens, NoFileLeftToCreateReplacesNothing) {
   PrepareUsers(3);
   // The directory, the four old screens and one file more.
   MountScreens("size=1m,nr_inodes=6");
+  if (IsSkipped()) return;
   bbs_.WriteOldScreens();
   const std::string filler = bbs_.dir().Write("screens/filler", "");
   const RunResult result = bbs_.RunAt(kDate);

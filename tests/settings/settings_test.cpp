@@ -418,6 +418,8 @@ TEST_F(SettingsTest, FailedWriteLeavesTheOldFile) {
 }
 
 TEST_F(SettingsTest, ReadOnlyDirectoryFailsAndLeavesTheOldFile) {
+  // The file's owner may rewrite it in place, folder or not: only "nobody" may write neither.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to save as nobody, who may not write the file";
   test::WriteFile(path_, kFirstCreated);
   ASSERT_EQ(chmod(dir_.path().c_str(), 0555), 0);
   EXPECT_EQ(SaveInChild(path_, Hindrance::kPermissions), 0) << kVerdicts;
