@@ -146,19 +146,19 @@ std::string LinkRefusal(const std::string& link, uid_t owner) {
          " does not follow it: run as " + maker + ", or make the link root's";
 }
 
-// The account a root run proposes to run as instead: the one that owns the ground.
-std::string BoardAccount(const PathStep& step) {
-  if (step.holder_owner != 0) return AccountName(step.holder_owner);
-  if (step.owner != 0) return AccountName(step.owner);
-  return "bbs";
-}
-
+// The fix a root run proposes: run as the account that owns the ground; where root owns it and
+// only its mode lets others in, make it root's alone as well.
 std::string GroundRefusal(const PathStep& step, const std::string& because) {
-  const std::string account = BoardAccount(step);
-  return "a run as root uses only folders that no other account can change, and " + because +
-         ": keep the settings with the board's account (velomire --settings ~" + account +
-         "/.config/velomire/velomir.INI /W then runs as " + account +
-         "; in a systemd unit, User=" + account + ")";
+  const uid_t owner = step.holder_owner != 0 ? step.holder_owner : step.owner;
+  const std::string account = owner != 0 ? AccountName(owner) : "bbs";
+  const std::string settings = "keep the settings with the board's account (velomire --settings ~" +
+                               account + "/.config/velomire/velomir.INI /W then runs as " +
+                               account + "; in a systemd unit, User=" + account + ")";
+  const std::string start =
+      "a run as root uses only folders that no other account can change, and " + because + ": ";
+  if (owner != 0) return start + settings;
+  return start + "make " + FolderOf(step.path) +
+         " root's alone (chmod go-w; ntfs-3g and vfat: mount with umask=022), or " + settings;
 }
 
 }  // namespace
