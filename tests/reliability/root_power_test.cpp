@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -219,30 +220,47 @@ TEST_F(RootPower, TheBoardsFilesLeadToNoRootOnlyFile) {
   }
 }
 
-// Root's settings, the screens' folder in the board account's tree: that account moves a
-// root-only folder of its tree into the screens' place.
-TEST_F(RootPower, ARootOnlyFolderMovedIntoTheScreensPlaceGetsNoScreen) {
+// Root's settings, the screens' folder in the board account's tree, where that account puts
+// root's own things in the screens' place: a root-only folder of its tree, moved there, or a
+// hard link to a link of root's that leads to a root-only folder (which it may make where
+// fs.protected_hardlinks is 0; made here by root for it).
+TEST_F(RootPower, RootsOwnThingsInTheScreensPlaceGetNoScreen) {
+  ASSERT_EQ(symlink(dir().At("root-only").c_str(), dir().At("roots-link").c_str()), 0);
   fs::create_directories(dir().At("home/private"));
   ASSERT_EQ(chmod(dir().At("home/private").c_str(), 0700), 0);
   const std::string screens = dir().At("home/screens");
   bbs_.WriteSettings(SettingsFor(bbs_.ConfigurationPath(), screens + "/hello1", screens + "/bday"));
-  ASSERT_EQ(AsAccount(other_,
-                      [&] {
-                        return rename(screens.c_str(), (screens + ".old").c_str()) == 0 &&
-                                       rename(dir().At("home/private").c_str(), screens.c_str()) ==
-                                           0
-                                   ? 0
-                                   : 1;
-                      }),
+  ASSERT_EQ(AsAccount(other_, [&] { return rename(screens.c_str(), (screens + ".old").c_str()); }),
             0);
+  struct Case {
+    const char* name;
+    std::function<int()> put_in_place;
+  };
+  const Case cases[] = {
+      {"a root-only folder moved there",
+       [&] {
+         return AsAccount(
+             other_, [&] { return rename(dir().At("home/private").c_str(), screens.c_str()); });
+       }},
+      {"a hard link to root's link",
+       [&] {
+         return linkat(AT_FDCWD, dir().At("roots-link").c_str(), AT_FDCWD, screens.c_str(), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.put_in_place(), 0);
 
-  const RunResult run = RunWith({"/W"});
+    const RunResult run = RunWith({"/W"});
 
-  ExpectOneErrorLine(run, screens +
-                              "/hello1: a run as root uses only folders that no other "
-                              "account can change, and " +
-                              dir().At("home") + " belongs to " + kSecondAccount);
-  EXPECT_TRUE(dir().List("home/screens").empty());
+    ExpectOneErrorLine(run, screens +
+                                "/hello1: a run as root uses only folders that no other "
+                                "account can change, and " +
+                                dir().At("home") + " belongs to " + kSecondAccount);
+    ExpectRootsFilesUntouched();
+    EXPECT_TRUE(fs::is_symlink(screens) || dir().List("home/screens").empty());
+    fs::rename(screens, screens + "." + std::to_string(&c - cases));
+  }
 }
 
 // The second account swaps a link of root's, which leads to the screens, for one of its own that
