@@ -104,6 +104,17 @@ TEST_F(RootPower, WithAnotherAccountsSettingsTheRunIsThatAccounts) {
   EXPECT_NE(dir().Read("home/screens/hello1").find("USER 1"), std::string::npos);
 }
 
+// --map makes the settings file where none is yet: in the second account's folder, as that
+// account, so that the file is its own.
+TEST_F(RootPower, AMapIntoAnotherAccountsFolderMakesThatAccountsFile) {
+  const std::string settings = dir().At("home/new.INI");
+
+  const RunResult run = RunWith({"--settings", settings, "--map", "C=" + dir().At("home")});
+
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(OwnerOf(settings), other_.uid);
+}
+
 // The settings of the second account steer the run at root's folder: beside a copy of the
 // program in a sticky folder every account shares, or named with --settings.
 TEST_F(RootPower, AnotherAccountsSettingsCannotSteerTheRunIntoRootsFolder) {
