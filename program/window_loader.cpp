@@ -102,7 +102,7 @@ Status CheckProgramFolder(const std::string& program_directory) {
     why = "another account can put files in " + program_directory +
           ", where Qt looks for its configuration and plugins";
   }
-  const int file = openat(directory, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int file = openat(directory, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (why.empty() && file >= 0) why = Unsafe(file, qt_conf.string());
   if (why.empty() && file < 0 && errno != ENOENT) why = std::strerror(errno);
   if (file >= 0) close(file);
