@@ -10,6 +10,7 @@
 #include "app/generation.h"
 #include "app/run_log.h"
 #include "app/run_messages.h"
+#include "platform/identity.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -26,6 +27,8 @@ bool HasUnattendedSwitch(const std::string& command_line) {
 namespace {
 
 namespace fs = std::filesystem;
+
+void SayOnStandardError(std::string_view text);
 
 #ifndef _WIN32
 // The folder a system install keeps the settings in: the XDG base directory for configuration.
@@ -86,6 +89,14 @@ ProgramState StartUp(const SettingsChoice& choice) {
   state.SettingsPath = choice.path;
   state.settings_named = choice.named;
   state.settings_status = choice.status;
+  // Before anything is read, a run as root takes the identity of the account whose settings
+  // these are; settings that yet another account can change end it, whatever it was to do.
+  if (state.settings_status.ok()) {
+    if (Status acted = ActAsSettingsOwner(choice.path); !acted.ok()) {
+      SayOnStandardError(acted.ToString());
+      std::exit(kExitNotWritten);
+    }
+  }
   if (state.settings_status.ok()) {
     state.settings_status = LoadSettings(state.SettingsPath, state.settings, &state.settings_notes);
   }

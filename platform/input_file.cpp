@@ -9,6 +9,8 @@
 #include <io.h>
 #else
 #include <unistd.h>
+
+#include "platform/trusted_path.h"
 #endif
 
 namespace velomire {
@@ -16,33 +18,8 @@ namespace {
 
 #ifdef _WIN32
 using StatInfo = struct _stat64;
-int StatPath(const std::string& path, StatInfo& info) { return _stat64(path.c_str(), &info); }
-int StatOpen(int fd, StatInfo& info) { return _fstat64(fd, &info); }
-int OpenForReading(const std::string& path) { return _open(path.c_str(), _O_RDONLY | _O_BINARY); }
-// Windows has no FIFOs among the files of a directory, and its devices of reserved names ("CON",
-// "COM1") are refused by their type before they are opened, so its opens need no such flag.
-bool StopBlocking(int) { return true; }
-int ReadSome(int fd, char* buffer, size_t size) {
-  constexpr size_t kLargestRead = size_t{1} << 30;  // _read takes an unsigned count
-  return _read(fd, buffer, static_cast<unsigned>(size < kLargestRead ? size : kLargestRead));
-}
-int CloseDescriptor(int fd) { return _close(fd); }
 #else
 using StatInfo = struct stat;
-int StatPath(const std::string& path, StatInfo& info) { return stat(path.c_str(), &info); }
-int StatOpen(int fd, StatInfo& info) { return fstat(fd, &info); }
-// Without blocking, so that a FIFO with no writer cannot hold the open; a FIFO put in the file's
-// place between the two looks at its type is still refused after the open.
-int OpenForReading(const std::string& path) {
-  return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-}
-// Reads of the regular file then behave as they always do.
-bool StopBlocking(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-ssize_t ReadSome(int fd, char* buffer, size_t size) { return read(fd, buffer, size); }
-int CloseDescriptor(int fd) { return close(fd); }
 #endif
 
 // Only a regular file is read: a directory fails as the system names it, anything else (a FIFO,
@@ -57,6 +34,60 @@ Status RefuseUnlessRegular(const StatInfo& info, const std::string& shown_path) 
       return Status::Error(shown_path, "Not a regular file");
   }
 }
+
+#ifdef _WIN32
+int StatOpen(int fd, StatInfo& info) { return _fstat64(fd, &info); }
+int CloseDescriptor(int fd) { return _close(fd); }
+int ReadSome(int fd, char* buffer, size_t size) {
+  constexpr size_t kLargestRead = size_t{1} << 30;  // _read takes an unsigned count
+  return _read(fd, buffer, static_cast<unsigned>(size < kLargestRead ? size : kLargestRead));
+}
+// Windows has no FIFOs among the files of a directory, and its devices of reserved names ("CON",
+// "COM1") are refused by their type before they are opened, so its opens need no such flag.
+bool StopBlocking(int) { return true; }
+// _stat64 and _fstat64 give no file index to compare.
+bool SameFile(const StatInfo&, const StatInfo&) { return true; }
+
+Status OpenChecked(const std::string& path, const std::string& shown, StatInfo& seen, int& fd) {
+  if (_stat64(path.c_str(), &seen) != 0) return Status::FromErrno(shown, errno);
+  if (Status regular = RefuseUnlessRegular(seen, shown); !regular.ok()) return regular;
+  fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+  return fd < 0 ? Status::FromErrno(shown, errno) : Status();
+}
+#else
+int StatOpen(int fd, StatInfo& info) { return fstat(fd, &info); }
+int CloseDescriptor(int fd) { return close(fd); }
+ssize_t ReadSome(int fd, char* buffer, size_t size) { return read(fd, buffer, size); }
+// Reads of the regular file then behave as they always do.
+bool StopBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+bool SameFile(const StatInfo& seen, const StatInfo& opened) {
+  return seen.st_dev == opened.st_dev && seen.st_ino == opened.st_ino;
+}
+
+// The folder is reached by the walk the screens' folders are reached by (links only of the
+// running user or root; for a run as root, trusted ground only), and the file opened in it
+// without following a link and without blocking, so that a FIFO with no writer cannot hold the
+// open.
+Status OpenChecked(const std::string& path, const std::string& shown, StatInfo& seen, int& fd) {
+  int directory = -1;
+  std::string leaf;
+  if (Status walked = WalkToParent(path, shown, RunJudge(shown), directory, leaf); !walked.ok()) {
+    return walked;
+  }
+  Status status = fstatat(directory, leaf.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0
+                      ? Status::FromErrno(shown, errno)
+                      : RefuseUnlessRegular(seen, shown);
+  if (status.ok()) {
+    fd = openat(directory, leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) status = Status::FromErrno(shown, errno);
+  }
+  close(directory);
+  return status;
+}
+#endif
 
 }  // namespace
 
@@ -80,15 +111,17 @@ Status InputFile::OpenSystemPath(const std::string& system_path, std::string_vie
   shown_path_.assign(shown_path);
   // The type is looked at before the open, since opening a device can already act on it (a
   // serial line raises its modem's DTR), and again after, for a file swapped in between.
+  StatInfo seen{};
+  if (Status opened = OpenChecked(system_path, shown_path_, seen, descriptor_); !opened.ok()) {
+    return opened;
+  }
   StatInfo info{};
-  if (StatPath(system_path, info) != 0) return Status::FromErrno(shown_path_, errno);
-  if (Status regular = RefuseUnlessRegular(info, shown_path_); !regular.ok()) return regular;
-  const int fd = OpenForReading(system_path);
-  if (fd < 0) return Status::FromErrno(shown_path_, errno);
-  descriptor_ = fd;
-  Status status = StatOpen(fd, info) != 0 ? Status::FromErrno(shown_path_, errno)
-                                          : RefuseUnlessRegular(info, shown_path_);
-  if (status.ok() && !StopBlocking(fd)) status = Status::FromErrno(shown_path_, errno);
+  Status status = StatOpen(descriptor_, info) != 0 ? Status::FromErrno(shown_path_, errno)
+                                                   : RefuseUnlessRegular(info, shown_path_);
+  if (status.ok() && !SameFile(seen, info)) {
+    status = Status::Error(shown_path_, "replaced by another file while being looked at");
+  }
+  if (status.ok() && !StopBlocking(descriptor_)) status = Status::FromErrno(shown_path_, errno);
   // A file that failed to open is left closed, so that a later read cannot use it.
   if (!status.ok()) Close();
   return status;

@@ -1,6 +1,7 @@
 // A regular file opened for reading through the path rules: sequential reads in blocks and the
 // file's length. Anything but a regular file (a directory, a FIFO, a device) is refused before it
-// is opened for reading, so that no open or read can block or run on without end.
+// is opened for reading, so that no open or read can block or run on without end. On POSIX
+// systems its folder is reached as a screen's is (platform/trusted_path.h).
 #pragma once
 
 #include <cstddef>

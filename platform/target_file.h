@@ -89,7 +89,8 @@ class TargetFile {
   ~TargetFile();
 
   // Opens the folder of `path`. A link on the way, or the file itself being one, is followed only
-  // when the running user or the administrator made it. `shown` names the file in every failure.
+  // when the running user or the administrator made it, and a run as root keeps to trusted ground
+  // (platform/trusted_path.h). `shown` names the file in every failure.
   Status OpenFolder(const std::string& path, const std::string& shown);
   // Looks at the file in the open folder: a directory, a device or FIFO, a read-only file, one the
   // run may not write and one over kLargestTarget are refused.

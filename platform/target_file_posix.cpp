@@ -2,17 +2,16 @@
 // at a time, every change made relative to the handle of the target's folder.
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <utility>
 
 #include "platform/target_file.h"
+#include "platform/trusted_path.h"
 
 namespace velomire {
 namespace {
@@ -20,113 +19,7 @@ namespace {
 // The access ACL, which a replaced file must keep.
 constexpr char kAcl[] = "system.posix_acl_access";
 
-// As the kernel's own limit on links in one path.
-constexpr int kMostLinks = 40;
-
 FileId IdOf(const struct stat& data) { return {data.st_dev, data.st_ino}; }
-
-// The path's names, in order ("" and "." dropped).
-std::deque<std::string> Components(const std::string& path) {
-  std::deque<std::string> names;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string name = path.substr(start, end - start);
-    if (!name.empty() && name != ".") names.push_back(std::move(name));
-    start = end + 1;
-  }
-  return names;
-}
-
-std::string UserName(uid_t user) {
-  char buffer[4096];
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
-    return found->pw_name;
-  }
-  return "user " + std::to_string(user);
-}
-
-// The kernel's protected_symlinks rule, whatever the system's setting: a link is followed only
-// when the running user made it, or the administrator, whose links every account trusts.
-bool MayFollow(const struct stat& link) { return link.st_uid == geteuid() || link.st_uid == 0; }
-
-std::string LinkRefusal(const std::string& link, uid_t owner) {
-  const std::string maker = UserName(owner);
-  return link + " is a link made by " + maker + "; a run as " + UserName(geteuid()) +
-         " does not follow it: run as " + maker + ", or make the link root's";
-}
-
-// Opens the directory that holds the last name of `path`, following links only as MayFollow
-// allows, and gives that name in `leaf`. Every directory is opened without following a link, so
-// that no name swapped for a link while the walk goes on can lead it elsewhere.
-Status OpenParent(const std::string& path, const std::string& shown, int& directory,
-                  std::string& leaf) {
-  std::deque<std::string> names = Components(path);
-  std::string walked = path.starts_with('/') ? "" : ".";
-  int fd = open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Status::FromErrno(shown, errno);
-  int links = 0;
-  while (!names.empty()) {
-    std::string name = std::move(names.front());
-    names.pop_front();
-    struct stat data {};
-    const bool found = fstatat(fd, name.c_str(), &data, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!found && (errno != ENOENT || !names.empty())) {
-      const int error = errno;
-      close(fd);
-      return Status::FromErrno(shown, error);
-    }
-    if (found && S_ISLNK(data.st_mode)) {
-      if (!MayFollow(data)) {
-        close(fd);
-        return Status::Error(shown, LinkRefusal(walked + "/" + name, data.st_uid));
-      }
-      std::string target(static_cast<size_t>(data.st_size) + 1, '\0');
-      const ssize_t length = readlinkat(fd, name.c_str(), target.data(), target.size());
-      if (length < 0 || static_cast<size_t>(length) >= target.size() || ++links > kMostLinks) {
-        const int error = length < 0 ? errno : ELOOP;
-        close(fd);
-        return Status::FromErrno(shown, error);
-      }
-      target.resize(static_cast<size_t>(length));
-      std::deque<std::string> inner = Components(target);
-      names.insert(names.begin(), inner.begin(), inner.end());
-      if (target.starts_with('/')) {
-        close(fd);
-        fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        walked.clear();
-        if (fd < 0) return Status::FromErrno(shown, errno);
-      }
-      continue;
-    }
-    if (names.empty()) {
-      leaf = std::move(name);
-      break;
-    }
-    // ".." is never a link: it leads to the directory's real parent, as the system's walk does.
-    const int next = openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int error = errno;
-    close(fd);
-    if (next < 0) return Status::FromErrno(shown, error);
-    fd = next;
-    walked += "/" + name;
-  }
-  if (leaf.empty() || leaf == "..") {
-    close(fd);
-    return Status::FromErrno(shown, EISDIR);
-  }
-  // A handle that can list and sync the directory, where the run may read it.
-  directory = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) {
-    directory = fd;
-  } else {
-    close(fd);
-  }
-  return Status();
-}
 
 bool HasOwner(int fd, uid_t owner, gid_t group) {
   struct stat data {};
@@ -236,7 +129,9 @@ Status TargetFile::OpenFolder(const std::string& path, const std::string& shown)
   shown_ = shown;
   if (path.empty()) return Fail(ENOENT);
   int directory = -1;
-  if (Status opened = OpenParent(path, shown, directory, name_); !opened.ok()) return opened;
+  if (Status opened = WalkToParent(path, shown, RunJudge(shown), directory, name_); !opened.ok()) {
+    return opened;
+  }
   directory_fd_.Reset(directory);
   struct stat data {};
   if (fstat(directory_fd_.get(), &data) != 0) return Fail(errno);

@@ -101,33 +101,38 @@ TEST(ProgramTest, AWindowLibraryThatCannotLoadNamesWhatItNeeds) {
 }
 
 // A window library that another account can change is not run: a program copied into a directory
-// that every account may write to (as /tmp) would otherwise run what another put there.
+// that every account may write to (as /tmp) would otherwise run what another put there. The
+// settings are kept elsewhere, where only their owner can change them.
 TEST(ProgramTest, AWindowLibraryOtherAccountsCanChangeIsNotLoaded) {
   namespace fs = std::filesystem;
   struct Case {
     const char* name;
     const char* library;
     const char* changeable;  // made writable by all; none: the prefix itself
+    const char* why;         // then the folder or file
   };
   const Case cases[] = {
-      {"a prefix every account may write to", "lib/velomire/libvelomire_window.so", nullptr},
+      {"a prefix every account may write to", "lib/velomire/libvelomire_window.so", nullptr,
+       "every account can change "},
       {"a library every account may write to", "bin/libvelomire_window.so",
-       "bin/libvelomire_window.so"},
+       "bin/libvelomire_window.so", "another account can change "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
+    TempDir settings;
     const std::string program = test::InstallProgram(dir, "bin/velomire");
     fs::create_directories(fs::path(dir.At(c.library)).parent_path());
     fs::copy_file(VELOMIRE_WINDOW_LIBRARY_FILE, dir.At(c.library));
     const fs::path changeable = c.changeable == nullptr ? dir.path() : dir.At(c.changeable);
     fs::permissions(changeable, fs::perms::others_write, fs::perm_options::add);
 
-    const test::RunResult run = test::Run(program, {}, WithNoSuchQtPlatform());
+    const test::RunResult run =
+        test::Run(program, {"--settings", settings.At("velomir.INI")}, WithNoSuchQtPlatform());
 
     EXPECT_EQ(run.exit_code, 3);
-    EXPECT_EQ(run.err, "velomire: cannot load the setup window: " + dir.At(c.library) +
-                           ": another account can change " + changeable.string() + "\n");
+    EXPECT_EQ(run.err, "velomire: cannot load the setup window: " + dir.At(c.library) + ": " +
+                           c.why + changeable.string() + "\n");
   }
 }
 

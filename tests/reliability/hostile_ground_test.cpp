@@ -29,16 +29,17 @@ struct Case {
   // `pointing_to` (relative to the test's directory), after moving `link` aside when it exists.
   const char* link;
   const char* pointing_to;
+  bool their_tree;  // the tree the screens are in belongs to the second account
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-// Screens in tree/screens; the tree belongs to the second account in the last case.
+// Screens in tree/screens.
 const Case kCases[] = {
-    {"NewScreenInAStickyDirectory", 01777, false, "tree/screens/hello1", "root-only/victim"},
-    {"ScreenSwappedInAWorldWritableDirectory", 0777, true, "tree/screens/hello1c",
-     "root-only/victim"},
-    {"ScreenDirectorySwappedInTheirTree", 0755, true, "tree/screens", "root-only"},
+    {"NewScreenInAStickyDirectory", 01777, false, "tree/screens/hello1", "root-only/victim", false},
+    {"ScreenSwappedInAWorldWritableDirectory", 0777, true, "tree/screens/hello1",
+     "root-only/victim", false},
+    {"ScreenDirectorySwappedInTheirTree", 0755, true, "tree/screens", "root-only", true},
 };
 
 class HostileGround : public ::testing::TestWithParam<Case> {
@@ -72,7 +73,9 @@ TEST_P(HostileGround, ARootRunFollowsNoLinkOfAnotherAccount) {
     }
   }
   ASSERT_EQ(chmod(dir.At("tree/screens").c_str(), c.screen_directory_mode), 0);
-  ASSERT_EQ(chown(dir.At("tree").c_str(), other_.uid, other_.gid), 0);
+  if (c.their_tree) {
+    ASSERT_EQ(chown(dir.At("tree").c_str(), other_.uid, other_.gid), 0);
+  }
   bbs_.WriteSettings(Settings());
 
   const std::string link = dir.At(c.link);

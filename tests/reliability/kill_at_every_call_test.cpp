@@ -63,7 +63,9 @@ class KillAtEveryCall : public ::testing::TestWithParam<const char*> {
     fs::resize_file(bbs_.dir().Write("ntfs.img", ""), 16 << 20);
     const RunResult made = test::Run("mkntfs", {"-F", "-Q", "-q", image});
     if (made.exit_code != 0) GTEST_SKIP() << "mkntfs (Debian package ntfs-3g): " << made.err;
-    const RunResult mounted = test::Run("ntfs-3g", {image, root_});
+    // With an owner's mode: the default, every file root's and 0777, is ground another account
+    // can change, which a run as root does not use.
+    const RunResult mounted = test::Run("ntfs-3g", {"-o", "umask=022", image, root_});
     if (mounted.exit_code != 0) GTEST_SKIP() << "ntfs-3g could not mount: " << mounted.err;
     mounted_ = true;
   }
@@ -115,6 +117,8 @@ class KillAtEveryCall : public ::testing::TestWithParam<const char*> {
     std::map<std::string, int> seen;
     std::vector<KillPoint> points;
     bool replacing = false;
+    // Opened by its name in its folder, from the walk's first look at it on.
+    const std::string user_file = '"' + fs::path(bbs_.UserFilePath()).filename().string() + '"';
     for (std::string line; std::getline(lines, line);) {
       // "<pid> <call>(<arguments>) = <result>", the pid padded with blanks.
       const size_t call = line.find_first_not_of(' ', line.find(' '));
@@ -122,7 +126,7 @@ class KillAtEveryCall : public ::testing::TestWithParam<const char*> {
       if (call == std::string::npos || paren == std::string::npos) continue;
       const std::string name = line.substr(call, paren - call);
       const int nth = ++seen[name];
-      replacing = replacing || line.find(bbs_.UserFilePath()) != std::string::npos;
+      replacing = replacing || line.find(user_file) != std::string::npos;
       if (replacing) points.push_back({name, nth});
     }
     return points;

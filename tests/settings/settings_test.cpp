@@ -420,6 +420,7 @@ TEST_F(SettingsTest, FailedWriteLeavesTheOldFile) {
 // The file is read-only too, for every account that runs the test: a file the run may write in
 // a directory it may not is rewritten in place, which is a save that succeeds.
 TEST_F(SettingsTest, ReadOnlyDirectoryFailsAndLeavesTheOldFile) {
+  // The file read-only too: its owner could otherwise rewrite it in place.
   test::WriteFile(path_, kFirstCreated);
   ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
   ASSERT_EQ(chmod(dir_.path().c_str(), 0555), 0);

@@ -1,0 +1,54 @@
+// How a path is walked where another account may lay links or swap folders (POSIX systems): from
+// "/" one descriptor at a time, each name opened without following it and judged through that
+// descriptor, a link read through its own. Where the run is root's, every step must also stay on
+// trusted ground: folders that no account but root (and the running user) can change.
+#pragma once
+
+#ifndef _WIN32
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace velomire {
+
+// One name of a walk, as the descriptors showed it.
+struct PathStep {
+  std::string path;        // the path walked up to and with this name, links resolved before it
+  uid_t holder_owner = 0;  // the folder that holds the name
+  gid_t holder_group = 0;
+  mode_t holder_mode = 0;
+  uid_t owner = 0;  // the name's own file; for a name that does not exist yet, the running user's
+  bool link = false;
+};
+
+// Says whether the walk may go on past `step`: an ok status, or why not (naming the step).
+using StepJudge = std::function<Status(const PathStep& step)>;
+
+// Opens the folder that holds the last name of `path` (made absolute from the working folder)
+// and gives that name in `leaf`, after `judge` passed every step, the last name's too, links on
+// the way and a link as the last name followed up to the kernel's limit. `directory` can list
+// and sync the folder where the run may read it. Failures name `shown`.
+Status WalkToParent(const std::string& path, const std::string& shown, const StepJudge& judge,
+                    int& directory, std::string& leaf);
+
+// Why the folder holding `step` lets an account outside `accounts` change what its name leads
+// to, in words ("every account can change <folder>"), or "" when it does not. Trusted is a folder
+// of one of `accounts` that no group or other account may write, or a sticky one of theirs where
+// the name belongs to one of them. Owners and modes only: a file system that makes them up
+// (ntfs-3g's 0777, vfat, CIFS with a forced owner) is never trusted ground.
+std::string UntrustedBecause(const PathStep& step, const std::vector<uid_t>& accounts);
+
+// The rule of this run: a link is followed only when the running user or root made it (the
+// kernel's protected_symlinks rule, whatever the system's setting); for a run as root, every
+// step must be trusted ground for root as well. Failures name `shown`.
+StepJudge RunJudge(const std::string& shown);
+
+// An account's name, or "user <number>" for one without an entry.
+std::string AccountName(uid_t account);
+
+}  // namespace velomire
+#endif
