@@ -221,13 +221,17 @@ Status WalkToParent(const std::string& path, const std::string& shown, const Ste
     }
     PathStep step{chain.path() + "/" + name, chain.data().st_uid, chain.data().st_gid,
                   chain.data().st_mode,      geteuid(),           false};
-    const int entry = openat(chain.fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    int entry = openat(chain.fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (entry < 0 && (errno != ENOENT || !names.empty())) return Status::FromErrno(shown, errno);
     struct stat data {};
     if (entry >= 0 && fstat(entry, &data) != 0) {
       const int error = errno;
       close(entry);
-      return Status::FromErrno(shown, error);
+      entry = -1;
+      // On FUSE (ntfs-3g) a last name that another run renames over can vanish between its open
+      // and its look, which then goes by the name: it counts as not there, and the file itself is
+      // looked at again under the lock.
+      if (error != ENOENT || !names.empty()) return Status::FromErrno(shown, error);
     }
     if (entry >= 0) {
       step.owner = data.st_uid;

@@ -104,14 +104,12 @@ class Concurrency : public ::testing::TestWithParam<const char*> {
     }
     mounted_ = true;
   }
+  // With an owner's mode: the default, every file root's and 0777, is ground another account
+  // can change, which a run as root does not use.
   void MountNtfs() {
-    if (geteuid() != 0 || !fs::exists("/dev/fuse")) GTEST_SKIP() << "ntfs-3g needs root and FUSE";
-    const std::string image = bbs_.dir().At("ntfs.img");
-    fs::resize_file(bbs_.dir().Write("ntfs.img", ""), 16 << 20);
-    const RunResult made = test::Run("mkntfs", {"-F", "-Q", "-q", image});
-    if (made.exit_code != 0) GTEST_SKIP() << "mkntfs (Debian package ntfs-3g): " << made.err;
-    const RunResult mounted = test::Run("ntfs-3g", {image, bbs_.ScreenDirectory()});
-    if (mounted.exit_code != 0) GTEST_SKIP() << "ntfs-3g could not mount: " << mounted.err;
+    const std::string why = test::MountNtfsImage(bbs_.dir().Write("ntfs.img", ""),
+                                                 bbs_.ScreenDirectory(), {"umask=022"});
+    if (!why.empty()) GTEST_SKIP() << why;
     mounted_ = true;
   }
 

@@ -57,16 +57,12 @@ class KillAtEveryCall : public ::testing::TestWithParam<const char*> {
     if (mounted_) (void)test::Run("umount", {root_});
   }
 
+  // With an owner's mode: the default, every file root's and 0777, is ground another account
+  // can change, which a run as root does not use.
   void MountNtfs() {
-    if (!fs::exists("/dev/fuse")) GTEST_SKIP() << "needs FUSE (/dev/fuse) for ntfs-3g";
-    const std::string image = bbs_.dir().At("ntfs.img");
-    fs::resize_file(bbs_.dir().Write("ntfs.img", ""), 16 << 20);
-    const RunResult made = test::Run("mkntfs", {"-F", "-Q", "-q", image});
-    if (made.exit_code != 0) GTEST_SKIP() << "mkntfs (Debian package ntfs-3g): " << made.err;
-    // With an owner's mode: the default, every file root's and 0777, is ground another account
-    // can change, which a run as root does not use.
-    const RunResult mounted = test::Run("ntfs-3g", {"-o", "umask=022", image, root_});
-    if (mounted.exit_code != 0) GTEST_SKIP() << "ntfs-3g could not mount: " << mounted.err;
+    const std::string why =
+        test::MountNtfsImage(bbs_.dir().Write("ntfs.img", ""), root_, {"umask=022"});
+    if (!why.empty()) GTEST_SKIP() << why;
     mounted_ = true;
   }
 

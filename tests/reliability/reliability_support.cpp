@@ -19,7 +19,7 @@ pid_t StartUnattended(const std::string& program, const std::string& date, const
   if (child == 0) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
-    dup2(null, 2);
+    if (std::getenv("VELOMIRE_TEST_RUN_ERRORS") == nullptr) dup2(null, 2);
     if (account != nullptr &&
         (setgroups(0, nullptr) != 0 || setgid(account->gid) != 0 || setuid(account->uid) != 0)) {
       _exit(99);
@@ -58,6 +58,23 @@ int AsAccount(const Account& account, const std::function<int()>& body) {
     }
     return body();
   });
+}
+
+std::string MountNtfsImage(const std::string& image, const std::string& mount_point,
+                           const std::vector<std::string>& options) {
+  if (geteuid() != 0) return "ntfs-3g needs root";
+  if (access("/dev/fuse", F_OK) != 0) return "needs FUSE (/dev/fuse) for ntfs-3g";
+  if (truncate(image.c_str(), 0) != 0 || truncate(image.c_str(), 16 << 20) != 0) {
+    return "cannot make the image " + image;
+  }
+  const RunResult made = Run("mkntfs", {"-F", "-Q", "-q", image});
+  if (made.exit_code != 0) return "mkntfs (Debian package ntfs-3g): " + made.err;
+  std::vector<std::string> arguments;
+  for (const std::string& option : options) arguments.insert(arguments.end(), {"-o", option});
+  arguments.insert(arguments.end(), {image, mount_point});
+  const RunResult mounted = Run("ntfs-3g", arguments);
+  if (mounted.exit_code != 0) return "ntfs-3g could not mount: " + mounted.err;
+  return "";
 }
 
 }  // namespace velomire::test

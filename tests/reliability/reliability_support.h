@@ -1,11 +1,13 @@
 // What the reliability tests add to the shared BBS (tests/support/installed_bbs.h): starting the
-// program without waiting for it, so that a test can kill it, and a second local account.
+// program without waiting for it, so that a test can kill it, a second local account, and NTFS
+// through ntfs-3g.
 #pragma once
 
 #include <sys/types.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/installed_bbs.h"
 
@@ -21,10 +23,17 @@ struct Account {
 bool FindSecondAccount(Account& account, std::string& why);
 // Starts `program` with "/W" at noon of `date` (as `account` where given) and returns at once.
 // The date comes from libfaketime preloaded into the program itself, so that the process id is
-// the program's own.
+// the program's own. Its output is dropped; with VELOMIRE_TEST_RUN_ERRORS set in the test's
+// environment its error lines reach the test's standard error, to see why a run failed.
 pid_t StartUnattended(const std::string& program, const std::string& date,
                       const Account* account = nullptr);
 // Runs `body` in a forked child as `account` and gives what it returned (-1: no exit).
 int AsAccount(const Account& account, const std::function<int()>& body);
+
+// Makes `image` a fresh 16 MiB NTFS file system and mounts it on `mount_point` through ntfs-3g
+// with `options` (none: the default mount, every file root's with mode 0777). Returns why it
+// could not, for the test to skip with, or "" once mounted; "umount" undoes it.
+std::string MountNtfsImage(const std::string& image, const std::string& mount_point,
+                           const std::vector<std::string>& options = {});
 
 }  // namespace velomire::test

@@ -321,15 +321,10 @@ class RootPowerOnNtfs : public RootPower {
   void SetUp() override {
     RootPower::SetUp();
     if (IsSkipped()) return;
-    if (!fs::exists("/dev/fuse")) GTEST_SKIP() << "needs FUSE (/dev/fuse) for ntfs-3g";
-    const std::string image = dir().Write("ntfs.img", "");
-    fs::resize_file(image, 16 << 20);
-    const RunResult made = test::Run("mkntfs", {"-F", "-Q", "-q", image});
-    if (made.exit_code != 0) GTEST_SKIP() << "mkntfs (Debian package ntfs-3g): " << made.err;
     mount_ = dir().At("ntfs");
     fs::create_directories(mount_);
-    const RunResult mounted = test::Run("ntfs-3g", {image, mount_});
-    if (mounted.exit_code != 0) GTEST_SKIP() << "ntfs-3g could not mount: " << mounted.err;
+    const std::string why = test::MountNtfsImage(dir().Write("ntfs.img", ""), mount_);
+    if (!why.empty()) GTEST_SKIP() << why;
     mounted_ = true;
     fs::create_directories(mount_ + "/SCREEN");
     fs::create_directories(mount_ + "/BLT");
