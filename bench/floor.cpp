@@ -130,6 +130,8 @@ void Scan(const char* path) {
       std::memcpy(carried + carried_length, window, at);
       Look(carried);
     }
+    // cppcheck takes carried_length for 0 on every turn, not only the first.
+    // cppcheck-suppress knownConditionTrueFalse
     for (; at + kRecord <= length; at += kRecord) Look(window + at);
     carried_length = length - at;
     std::memcpy(carried, window + at, carried_length);
