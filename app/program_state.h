@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/date.h"
+#include "platform/native_path.h"
 #include "platform/paths.h"
 #include "platform/status.h"
 #include "screens/bbs_info.h"
@@ -35,7 +36,8 @@ struct ProgramState {
 
   TodaySource today = LocalToday;
 
-  PathRules Paths() const { return PathRules(settings.Drives); }
+  // Relative paths are taken from the settings file's folder on Windows.
+  PathRules Paths() const { return PathRules(settings.Drives, ParentFolder(SettingsPath)); }
 };
 
 }  // namespace velomire

@@ -1,10 +1,12 @@
 #include "app/run_log.h"
 
 #include <ctime>
-#include <filesystem>
 
-#include "platform/input_file.h"
-#include "platform/replacement.h"
+#ifdef _WIN32
+#include "platform/locked_log.h"
+#include "platform/native_path.h"
+#include "platform/process.h"
+#endif
 
 namespace velomire {
 namespace {
@@ -18,19 +20,6 @@ std::string LocalTimeText() {
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
   }
   return text;
-}
-
-Status ReadWhole(const std::string& path, std::string& bytes) {
-  InputFile file;
-  if (Status opened = file.OpenSystemPath(path, path); !opened.ok()) {
-    return opened.IsNotFound() ? Status() : opened;
-  }
-  std::string block(1 << 16, '\0');
-  for (size_t count = block.size(); count == block.size();) {
-    if (Status read = file.Read(block.data(), block.size(), count); !read.ok()) return read;
-    bytes.append(block, 0, count);
-  }
-  return Status();
 }
 
 }  // namespace
@@ -61,12 +50,12 @@ std::string WithRecord(std::string log, const std::string& record, size_t limit)
   return log.substr(cut);
 }
 
+#ifdef _WIN32
 Status AppendRunRecord(const std::string& settings_path, const std::string& record) {
-  const std::string path =
-      (std::filesystem::path(settings_path).parent_path() / kRunLogName).string();
-  std::string log;
-  if (Status read = ReadWhole(path, log); !read.ok()) return read;
-  return ReplaceSingleFile(path, path, WithRecord(std::move(log), record));
+  const std::string path = JoinPath(ParentFolder(settings_path), kRunLogName);
+  return ChangeLockedLog(
+      path, [&record](const std::string& log) { return WithRecord(log, record); }, kRunLogWaitMs);
 }
+#endif
 
 }  // namespace velomire

@@ -1,8 +1,13 @@
 #include "platform/paths.h"
 
+#include "platform/native_path.h"
 #include "platform/text.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <filesystem>
+#else
 #include <pwd.h>
 #include <unistd.h>
 
@@ -28,7 +33,19 @@ std::string MappedFolder(std::string_view entry, const std::string&) {
 std::string HomeFolder() { return ""; }
 
 Status PathRules::Resolve(std::string_view path, std::string& system_path) const {
+  if (path.find('\0') != std::string_view::npos) {
+    return Status::Error(std::string(path), "the path contains a NUL byte");
+  }
   system_path.assign(path);
+  if (path.empty()) return Status();
+  const std::filesystem::path native = NativePath(path);
+  if (native.empty()) {
+    return Status::Error(std::string(path),
+                         "the path is not text of the ANSI code page " + std::to_string(GetACP()));
+  }
+  if (native.is_absolute() || settings_folder_.empty()) return Status();
+  // "SCREEN\HELLO1" below the folder, "\SCREEN\HELLO1" on its drive, "D:HELLO1" as it is.
+  system_path = NarrowName(NativePath(settings_folder_) / native);
   return Status();
 }
 
