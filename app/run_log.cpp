@@ -3,6 +3,9 @@
 #include <ctime>
 
 #ifdef _WIN32
+#include <filesystem>
+#include <system_error>
+
 #include "platform/locked_log.h"
 #include "platform/native_path.h"
 #include "platform/process.h"
@@ -51,8 +54,25 @@ std::string WithRecord(std::string log, const std::string& record, size_t limit)
 }
 
 #ifdef _WIN32
+namespace {
+
+// Beside the settings file; beside the program when there is no such file (a "--settings" that
+// names none), so that the record is where the sysop looks and not in the folder the run was
+// started in (C:\Windows\System32 for a scheduled task).
+std::string LogFolder(const std::string& settings_path) {
+  std::error_code error;
+  std::string program_folder;
+  if (!std::filesystem::exists(NativePath(settings_path), error) &&
+      ExecutableDirectory(program_folder).ok()) {
+    return program_folder;
+  }
+  return ParentFolder(settings_path);
+}
+
+}  // namespace
+
 Status AppendRunRecord(const std::string& settings_path, const std::string& record) {
-  const std::string path = JoinPath(ParentFolder(settings_path), kRunLogName);
+  const std::string path = JoinPath(LogFolder(settings_path), kRunLogName);
   return ChangeLockedLog(
       path, [&record](const std::string& log) { return WithRecord(log, record); }, kRunLogWaitMs);
 }

@@ -29,8 +29,9 @@ std::string WithRecord(std::string log, const std::string& record, size_t limit 
 // How long a run waits for another to finish with the log, in milliseconds.
 inline constexpr unsigned kRunLogWaitMs = 10000;
 
-// Adds `record` to the log beside the settings file at `settings_path`, trimming it under the
-// same lock; fails naming the log when the record could not be kept.
+// Adds `record` to the log beside the settings file at `settings_path` (beside the program when
+// there is no such file), trimming it under the same lock; fails naming the log when the record
+// could not be kept.
 Status AppendRunRecord(const std::string& settings_path, const std::string& record);
 #endif
 

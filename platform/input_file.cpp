@@ -7,8 +7,6 @@
 
 #ifdef _WIN32
 #include <io.h>
-
-#include "platform/native_path.h"
 #else
 #include <unistd.h>
 #endif
@@ -18,14 +16,9 @@ namespace {
 
 #ifdef _WIN32
 using StatInfo = struct _stat64;
-// Through Unicode, converted once from the ANSI code page.
-int StatPath(const std::string& path, StatInfo& info) {
-  return _wstat64(NativePath(path).c_str(), &info);
-}
+int StatPath(const std::string& path, StatInfo& info) { return _stat64(path.c_str(), &info); }
 int StatOpen(int fd, StatInfo& info) { return _fstat64(fd, &info); }
-int OpenForReading(const std::string& path) {
-  return _wopen(NativePath(path).c_str(), _O_RDONLY | _O_BINARY);
-}
+int OpenForReading(const std::string& path) { return _open(path.c_str(), _O_RDONLY | _O_BINARY); }
 // Windows has no FIFOs among the files of a directory, and its devices of reserved names ("CON",
 // "COM1") are refused by their type before they are opened, so its opens need no such flag.
 bool StopBlocking(int) { return true; }

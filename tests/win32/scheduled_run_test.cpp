@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,14 +131,19 @@ class Started {
 // velomire.exe in `program_folder` below it with its settings file.
 class ScheduledRun : public ::testing::Test {
  protected:
-  void SetUpBoard(const std::wstring& program_folder = L"VELOMIRE") {
+  // The board's files in `board_folder` below the temporary folder, the program in
+  // `program_folder`.
+  void SetUpBoard(const std::wstring& program_folder = L"VELOMIRE",
+                  const std::wstring& board_folder = L"TARQUEL") {
     root_ = fs::path(Wide(dir_.path()));
+    board_ = root_ / board_folder;
     program_ = root_ / program_folder / L"velomire.exe";
     fs::create_directories(program_.parent_path());
+    fs::create_directories(board_);
     ASSERT_TRUE(CopyFileW(ProgramToTest().c_str(), program_.c_str(), FALSE));
-    const std::string users = Ansi((root_ / L"USERS.DAT").native());
-    WriteAll(root_ / L"USERS.DAT", fixture::UserRecord("ALICE", fixture::BirthDate(LocalToday())));
-    WriteAll(root_ / L"TARQUEL.DAT", fixture::BbsConfiguration("Test BBS", "Sam", "Sysop", users));
+    const std::string users = Ansi((board_ / L"USERS.DAT").native());
+    WriteAll(board_ / L"USERS.DAT", fixture::UserRecord("ALICE", fixture::BirthDate(LocalToday())));
+    WriteAll(board_ / L"TARQUEL.DAT", fixture::BbsConfiguration("Test BBS", "Sam", "Sysop", users));
   }
 
   fs::path Folder() const { return program_.parent_path(); }
@@ -153,7 +159,7 @@ class ScheduledRun : public ::testing::Test {
                  "\r\nBulletinScreen=" + (bulletin.empty() ? "BDAY" : bulletin) + "\r\n");
   }
 
-  std::string DatFile() const { return Ansi((root_ / L"TARQUEL.DAT").native()); }
+  std::string DatFile() const { return Ansi((board_ / L"TARQUEL.DAT").native()); }
   // A screen beside the program, by its full path.
   std::string Screen(const wchar_t* name) const { return Ansi((Folder() / name).native()); }
 
@@ -166,6 +172,7 @@ class ScheduledRun : public ::testing::Test {
 
   test::TempDir dir_;
   fs::path root_;
+  fs::path board_;
   fs::path program_;
 };
 
@@ -200,11 +207,46 @@ TEST_F(ScheduledRun, RelativePathsAreTakenFromTheSettingsFolderNotTheStartFolder
   EXPECT_NE(ReadAll(Folder() / L"HELLO1").find("ALICE"), std::string::npos);
 }
 
+// A settings file named with --settings that is not there is an error, named as given and where
+// it was looked for; the record goes beside the program, not into the start folder.
+TEST_F(ScheduledRun, AMissingSettingsFileIsAnErrorRecordedBesideTheProgram) {
+  SetUpBoard();
+  WriteSettings(DatFile(), Screen(L"HELLO1"));
+  const fs::path system_log = fs::path(SystemFolder()) / L"velomire.log";
+  ASSERT_FALSE(fs::exists(system_log)) << "left by an earlier run";
+  const struct {
+    std::wstring named;
+    std::string folder;
+  } cases[] = {
+      {L"board2.INI", Ansi(SystemFolder())},
+      {L"C:\\nonexist\\x.ini", "C:\\nonexist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Ansi(c.named));
+    const Result result = Run(L"--settings " + c.named + L" /W");
+    const bool logged_in_system = fs::exists(system_log);
+    fs::remove(system_log);
+    EXPECT_EQ(result.status, 1u) << result.err;
+    EXPECT_NE(result.err.find(Ansi(c.named)), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.folder), std::string::npos) << result.err;
+    // The defaults' BBS configuration is never looked for.
+    std::string said = result.err;
+    std::transform(said.begin(), said.end(), said.begin(), [](char b) { return std::tolower(b); });
+    EXPECT_EQ(said.find("tarquel.dat"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(Folder() / L"HELLO1")) << "the run wrote the screens";
+    EXPECT_FALSE(logged_in_system) << "the record went into the start folder";
+    const std::vector<std::string> lines = LinesOf(ReadAll(Log()));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(Ansi(c.named)), std::string::npos) << lines[0];
+    fs::remove(Log());
+  }
+}
+
 // A relative configuration path is found beside the settings; a relative screen folder that is
 // not there is named where it was looked for.
 TEST_F(ScheduledRun, AMissingRelativeFolderIsNamedWhereItWasLookedFor) {
   SetUpBoard();
-  WriteSettings("..\\TARQUEL.DAT", "SCREEN\\HELLO1");
+  WriteSettings("..\\TARQUEL\\TARQUEL.DAT", "SCREEN\\HELLO1");
   const Result result = Run();
   EXPECT_EQ(result.status, 1u);
   EXPECT_EQ(result.err.find("TARQUEL.DAT"), std::string::npos) << result.err;
@@ -214,15 +256,15 @@ TEST_F(ScheduledRun, AMissingRelativeFolderIsNamedWhereItWasLookedFor) {
 }
 
 // 能 (0x94 0x5C), 表 (0x95 0x5C) and ソ (0x83 0x5C) end in the byte of "\": the program's own
-// folder ends in one, so does the screens' folder, and each screen's name holds one.
+// folder ends in one, so does the board's folder (its files and the screens), and each screen's
+// name holds one.
 TEST_F(ScheduledRun, CodePage932PathsWithTheByteOfABackslashNameTheirFiles) {
   if (GetACP() != 932) {
     GTEST_SKIP() << "needs the ANSI code page 932 (code page " << GetACP()
                  << " here): scripts/windows-test.sh runs it under LANG=ja_JP.UTF-8";
   }
-  SetUpBoard(L"\u30bd\u30d5\u30c8\u8868");                    // ソフト表
-  const std::wstring screens = (root_ / L"\u80fd").native();  // 能
-  fs::create_directories(screens);
+  SetUpBoard(L"\u30bd\u30d5\u30c8\u8868", L"\u80fd");  // ソフト表, 能
+  const std::wstring screens = board_.native();
   ASSERT_EQ(Ansi(screens).back(), '\\') << "the folder's name must end in the byte 0x5C";
   WriteSettings(DatFile(), Ansi(screens + L"\\\u8868\u793a"), Ansi(screens + L"\\\u30bd"));
   const Result result = Run();
