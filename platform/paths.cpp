@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #else
 #include <pwd.h>
@@ -26,6 +27,44 @@ bool HasDriveLetter(std::string_view path) {
 
 #ifdef _WIN32
 
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+wchar_t UpperLetter(wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c; }
+
+// The drive of a folder ("C:" of "C:\VELOMIRE"), or its share ("\\server\bbs").
+std::wstring RootOf(const std::wstring& folder) {
+  if (folder.size() >= 2 && folder[1] == L':') return folder.substr(0, 2);
+  const auto server_end =
+      std::find_if(folder.begin() + std::min<size_t>(2, folder.size()), folder.end(), IsSeparator);
+  const auto share_end = server_end == folder.end()
+                             ? server_end
+                             : std::find_if(server_end + 1, folder.end(), IsSeparator);
+  return std::wstring(folder.begin(), share_end);
+}
+
+// `path` as Windows reads it with `folder` as its working folder: "C:\X" and "\\server\bbs\X"
+// are whole; "\X" is on the folder's drive; "C:X" is below the folder when that is on C:, and in
+// drive C:'s own working folder otherwise; any other path is below the folder.
+std::wstring FromFolder(const std::wstring& folder, const std::wstring& path) {
+  if (IsSeparator(path[0])) {
+    return path.size() > 1 && IsSeparator(path[1]) ? path : RootOf(folder) + path;
+  }
+  std::wstring below = path;
+  if (path.size() >= 2 && path[1] == L':') {
+    if (path.size() >= 3 && IsSeparator(path[2])) return path;
+    const bool same_drive =
+        folder.size() >= 2 && folder[1] == L':' && UpperLetter(folder[0]) == UpperLetter(path[0]);
+    if (!same_drive) return path;
+    below = path.substr(2);
+  }
+  if (below.empty()) return folder;
+  return IsSeparator(folder.back()) ? folder + below : folder + L'\\' + below;
+}
+
+}  // namespace
+
 std::string MappedFolder(std::string_view entry, const std::string&) {
   return std::string(TrimBlanks(entry));
 }
@@ -43,9 +82,8 @@ Status PathRules::Resolve(std::string_view path, std::string& system_path) const
     return Status::Error(std::string(path),
                          "the path is not text of the ANSI code page " + std::to_string(GetACP()));
   }
-  if (native.is_absolute() || settings_folder_.empty()) return Status();
-  // "SCREEN\HELLO1" below the folder, "\SCREEN\HELLO1" on its drive, "D:HELLO1" as it is.
-  system_path = NarrowName(NativePath(settings_folder_) / native);
+  if (settings_folder_.empty()) return Status();
+  system_path = NarrowName(FromFolder(NativePath(settings_folder_).native(), native.native()));
   return Status();
 }
 
