@@ -58,21 +58,22 @@ namespace {
 
 // Beside the settings file; beside the program when there is no such file (a "--settings" that
 // names none), so that the record is where the sysop looks and not in the folder the run was
-// started in (C:\Windows\System32 for a scheduled task).
+// started in (C:\Windows\System32 for a scheduled task). "" for a program in a folder that the
+// code page cannot name, which holds no file the run could name either.
 std::string LogFolder(const std::string& settings_path) {
   std::error_code error;
+  if (std::filesystem::exists(NativePath(settings_path), error)) return ParentFolder(settings_path);
   std::string program_folder;
-  if (!std::filesystem::exists(NativePath(settings_path), error) &&
-      ExecutableDirectory(program_folder).ok()) {
-    return program_folder;
-  }
-  return ParentFolder(settings_path);
+  return ExecutableDirectory(program_folder).ok() ? program_folder : "";
 }
 
 }  // namespace
 
 Status AppendRunRecord(const std::string& settings_path, const std::string& record) {
-  const std::string path = JoinPath(LogFolder(settings_path), kRunLogName);
+  const std::string folder = LogFolder(settings_path);
+  // The run's own line already says that the program's folder cannot be named.
+  if (folder.empty()) return Status();
+  const std::string path = JoinPath(folder, kRunLogName);
   return ChangeLockedLog(
       path, [&record](const std::string& log) { return WithRecord(log, record); }, kRunLogWaitMs);
 }

@@ -30,8 +30,8 @@ std::string WithRecord(std::string log, const std::string& record, size_t limit 
 inline constexpr unsigned kRunLogWaitMs = 10000;
 
 // Adds `record` to the log beside the settings file at `settings_path` (beside the program when
-// there is no such file), trimming it under the same lock; fails naming the log when the record
-// could not be kept.
+// there is no such file, and nowhere when the program's folder has a name the code page cannot
+// hold), trimming it under the same lock; fails naming the log when the record could not be kept.
 Status AppendRunRecord(const std::string& settings_path, const std::string& record);
 #endif
 

@@ -6,7 +6,6 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <algorithm>
 #include <filesystem>
 #else
 #include <pwd.h>
@@ -36,12 +35,10 @@ wchar_t UpperLetter(wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A'
 // The drive of a folder ("C:" of "C:\VELOMIRE"), or its share ("\\server\bbs").
 std::wstring RootOf(const std::wstring& folder) {
   if (folder.size() >= 2 && folder[1] == L':') return folder.substr(0, 2);
-  const auto server_end =
-      std::find_if(folder.begin() + std::min<size_t>(2, folder.size()), folder.end(), IsSeparator);
-  const auto share_end = server_end == folder.end()
-                             ? server_end
-                             : std::find_if(server_end + 1, folder.end(), IsSeparator);
-  return std::wstring(folder.begin(), share_end);
+  const size_t server_end = folder.find_first_of(L"\\/", 2);
+  const size_t share_end =
+      server_end == std::wstring::npos ? server_end : folder.find_first_of(L"\\/", server_end + 1);
+  return folder.substr(0, share_end);
 }
 
 // `path` as Windows reads it with `folder` as its working folder: "C:\X" and "\\server\bbs\X"
