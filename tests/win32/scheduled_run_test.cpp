@@ -277,21 +277,36 @@ TEST_F(ScheduledRun, CodePage932PathsWithTheByteOfABackslashNameTheirFiles) {
   EXPECT_NE(lines[0].find("wrote 4 screens, 1 birthdays"), std::string::npos) << lines[0];
 }
 
+// Ten rounds of two runs at once, on a log with room to spare and on a full one, from which every
+// run drops old lines as it adds its own.
 TEST_F(ScheduledRun, TwoRunsEndingTogetherBothKeepTheirRecord) {
   SetUpBoard();
   WriteSettings(DatFile(), Screen(L"HELLO1"));
-  for (int round = 1; round <= 10; ++round) {
-    fs::create_directories(Scratch() / L"a");
-    fs::create_directories(Scratch() / L"b");
-    Started first(program_, L"/W", Scratch() / L"a");
-    Started second(program_, L"/W", Scratch() / L"b");
-    const Result a = first.Finish(), b = second.Finish();
-    ASSERT_EQ(a.status, 0u) << a.err;
-    ASSERT_EQ(b.status, 0u) << b.err;
-    const std::vector<std::string> lines = LinesOf(ReadAll(Log()));
-    ASSERT_EQ(lines.size(), 2u * round) << "round " << round << ": a record was lost";
-    for (const std::string& line : lines)
-      EXPECT_NE(line.find("wrote 2 screens"), std::string::npos);
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "a full log" : "a log with room");
+    std::string old;
+    while (full && old.size() <= 64 * 1024) old += "an old record of forty bytes or so.....\r\n";
+    WriteAll(Log(), old);
+    for (int round = 1; round <= 10; ++round) {
+      fs::create_directories(Scratch() / L"a");
+      fs::create_directories(Scratch() / L"b");
+      Started first(program_, L"/W", Scratch() / L"a");
+      Started second(program_, L"/W", Scratch() / L"b");
+      const Result a = first.Finish(), b = second.Finish();
+      ASSERT_EQ(a.status, 0u) << a.err;
+      ASSERT_EQ(b.status, 0u) << b.err;
+      const std::string log = ReadAll(Log());
+      EXPECT_LE(log.size(), 64u * 1024u);
+      const std::vector<std::string> lines = LinesOf(log);
+      const auto records = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("wrote 2 screens") != std::string::npos;
+      });
+      ASSERT_EQ(records, 2 * round) << "round " << round << ": a record was lost";
+      // What was dropped to make room is the oldest lines, and only them.
+      ASSERT_TRUE(std::is_partitioned(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("an old record");
+      }));
+    }
   }
 }
 
