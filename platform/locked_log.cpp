@@ -12,35 +12,40 @@
 namespace velomire {
 namespace {
 
-// Closes the log, and with it its lock, whichever way the change ends.
-class LogHandle {
+// The open log and its lock on every offset, so that every run that takes it waits; both go
+// whichever way the change ends (the lock first: Windows frees a closed handle's locks only
+// when it gets round to it).
+class LockedLog {
  public:
-  explicit LogHandle(HANDLE handle) : handle_(handle) {}
-  ~LogHandle() {
+  explicit LockedLog(HANDLE handle) : handle_(handle) {}
+  ~LockedLog() {
+    OVERLAPPED from_start{};
+    if (locked_) UnlockFileEx(handle_, 0, MAXDWORD, MAXDWORD, &from_start);
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
-  LogHandle(const LogHandle&) = delete;
-  LogHandle& operator=(const LogHandle&) = delete;
+  LockedLog(const LockedLog&) = delete;
+  LockedLog& operator=(const LockedLog&) = delete;
   HANDLE get() const { return handle_; }
+
+  bool Lock(unsigned wait_ms) {
+    const ULONGLONG deadline = GetTickCount64() + wait_ms;
+    for (;;) {
+      OVERLAPPED from_start{};
+      if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                     MAXDWORD, &from_start)) {
+        locked_ = true;
+        return true;
+      }
+      if (GetLastError() != ERROR_LOCK_VIOLATION || GetTickCount64() >= deadline) return false;
+      // Another run holds it for the few writes of one record.
+      Sleep(1);
+    }
+  }
 
  private:
   HANDLE handle_;
+  bool locked_ = false;
 };
-
-// The whole of the file: the lock covers every offset, so every run that takes it waits.
-bool LockWhole(HANDLE file, unsigned wait_ms) {
-  const ULONGLONG deadline = GetTickCount64() + wait_ms;
-  for (;;) {
-    OVERLAPPED from_start{};
-    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                   &from_start)) {
-      return true;
-    }
-    if (GetLastError() != ERROR_LOCK_VIOLATION || GetTickCount64() >= deadline) return false;
-    // Another run holds it for the few writes of one record.
-    Sleep(1);
-  }
-}
 
 bool ReadAll(HANDLE file, std::string& bytes) {
   char buffer[1 << 16];
@@ -77,11 +82,11 @@ Status ChangeLockedLog(const std::string& path,
       return Status::Error(path, "the file is read-only");
     }
   }
-  const LogHandle file(CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  LockedLog file(CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) return Status::FromWindowsError(path, GetLastError());
-  if (!LockWhole(file.get(), wait_ms)) {
+  if (!file.Lock(wait_ms)) {
     if (GetLastError() == ERROR_LOCK_VIOLATION) {
       return Status::Error(path, "another program keeps the file locked");
     }
@@ -102,7 +107,6 @@ Status ChangeLockedLog(const std::string& path,
     }
     return Status::FromWindowsError(path, error);
   }
-  // Closing the handle gives the lock back.
   return Status();
 }
 
