@@ -60,8 +60,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   bool help = false;
   bool version = false;
   bool preview = false;
-  std::string others;  // the text that is no switch nor a switch's value
-  std::string first_other;
+  std::string first_other;  // the first word that is no switch nor a switch's value
+  bool unattended = false;
   std::string unknown_switch;  // refused even beside "/W": a mistyped switch would be lost
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -84,15 +84,18 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       } else if (line.error.empty()) {
         line.error = "--map needs a drive letter and a folder, as in --map C=/home/bbs/dos";
       }
-    } else if (argument.starts_with("--")) {
+    } else if (argument.starts_with('-')) {
       if (unknown_switch.empty()) unknown_switch = argument;
     } else {
       if (first_other.empty()) first_other = argument;
-      others += ' ';
-      others += argument;
+      if (HasUnattendedSwitch(std::string(argument))) {
+        unattended = true;
+      } else {
+        line.ignored.emplace_back(argument);
+      }
     }
   }
-  const bool unattended = HasUnattendedSwitch(others);
+  if (!unattended) line.ignored.clear();
   if (help) {
     line.action = Action::kHelp;
   } else if (version) {
@@ -126,9 +129,12 @@ std::string UsageText(const std::string& settings_path, const std::string& setti
          "\n"
          "  (no switch)       open the setup window\n"
          "  /W                write the screens unattended (cron, a scheduled task)\n"
-         "  --preview         print the enabled screens in colour; no file is written\n" +
+         "  --preview         check all that /W checks before it writes, print the\n"
+         "                    enabled screens in colour and the files /W would write;\n"
+         "                    no file is written\n" +
          kMapLines +
-         "  --settings FILE   use FILE as the settings file\n"
+         "  --settings FILE   use FILE as the settings file (for /W and --preview it\n"
+         "                    must exist)\n"
          "  --version         print the version\n"
          "  -h, --help, /?    print this help\n"
          "\n"

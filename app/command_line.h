@@ -20,14 +20,17 @@ struct CommandLine {
   // The file "--settings" names, or empty.
   std::string settings_file;
   std::vector<DriveMapping> mappings;
+  // The words beside "/W" that are neither a switch nor the word holding "/W": ignored, and said
+  // so, since a settings file given without "--settings" would otherwise be dropped unseen.
+  std::vector<std::string> ignored;
   // Why the command line is refused, as one line; empty when it is not.
   std::string error;
 };
 
 // Reads the arguments after the program name. "--help", "-h" and "/?" win over everything else,
-// then "--version". A "--" switch the program does not know is refused, even beside "/W"; other
-// text is refused unless the command line holds "/W", and so are two of "--map", "--preview" and
-// "/W" together.
+// then "--version". A word starting with "-" that is no switch of the program is refused, even
+// beside "/W"; other text is refused unless the command line holds "/W", and so are two of
+// "--map", "--preview" and "/W" together.
 CommandLine ParseCommandLine(int argc, char** argv);
 
 // The short usage "--help" prints: the switches, the settings file in use and why, the exit

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/replacement.h"
+#include "platform/target_file.h"
 #include "screens/birthdays.h"
 #include "screens/screen_writer.h"
 
@@ -23,16 +24,110 @@ std::vector<KeptFile> BbsOwnFiles(const ProgramState& state, const PathRules& ru
   return files;
 }
 
-// The enabled screen files on this system, each with the text it is to hold.
+// The setting that names the `index`th file of ScreenTargets: the HELLO screen's two come first
+// when it is on.
+std::string SettingOfTarget(const Settings& settings, size_t index) {
+  return settings.Hello != 0 && index < 2 ? "HelloScreen" : "BulletinScreen";
+}
+
+// The enabled screen files on this system, each with the text it is to hold. On a failure,
+// `failed` is the setting of the path that failed.
 Status DecideTargets(const Settings& settings, const PathRules& rules, const ScreenTexts& texts,
-                     std::vector<FileReplacement>& files) {
+                     std::vector<FileReplacement>& files, std::string& failed) {
   for (const ScreenFile& screen : ScreenTargets(settings)) {
     FileReplacement& file = files.emplace_back();
     file.shown = screen.path;
     file.content = screen.colour ? texts.colour : texts.plain;
-    if (Status resolved = rules.Resolve(screen.path, file.target); !resolved.ok()) return resolved;
+    if (Status resolved = rules.Resolve(screen.path, file.target); !resolved.ok()) {
+      failed = SettingOfTarget(settings, files.size() - 1);
+      return resolved;
+    }
   }
   return Status();
+}
+
+// Whether the opened `target` is the file at `path`: by the file opened where there is one.
+bool IsFileAt(const TargetFile& target, const std::string& target_path, const std::string& path) {
+  FileId id;
+  if (target.facts().exists && IdOfPath(path, id)) return id == target.facts().id;
+  return NameSameFile(target_path, path);
+}
+
+// Each target opened and checked as the replacement checks it before it creates anything (the
+// BBS's own files, the file itself, another target naming the same file), so that a preview fails
+// where the run would; nothing is written.
+// `exists` tells of each target whether there is a file to replace; on a failure, `failed` is
+// the index of the file that failed.
+Status CheckTargets(const std::vector<FileReplacement>& files, const std::vector<KeptFile>& kept,
+                    std::vector<bool>& exists, size_t& failed) {
+  std::vector<TargetFile> opened(files.size());
+  for (failed = 0; failed < files.size(); ++failed) {
+    const FileReplacement& file = files[failed];
+    TargetFile& target = opened[failed];
+    const auto is_kept = [&](auto&& same) {
+      for (const KeptFile& own : kept) {
+        if (!own.path.empty() && same(own.path)) {
+          return Status::Error(file.shown, "this is " + own.what + ", which is never replaced");
+        }
+      }
+      return Status();
+    };
+    if (Status s = is_kept([&](const std::string& p) { return NameSameFile(file.target, p); });
+        !s.ok()) {
+      return s;
+    }
+    if (Status s = target.Open(file.target, file.shown); !s.ok()) return s;
+    if (target.in_place() && target.facts().links > 1) {
+      return Status::Error(file.shown,
+                           "it has other names, and here it could only be rewritten in place, "
+                           "which would change them too");
+    }
+    if (Status s = is_kept([&](const std::string& p) { return IsFileAt(target, file.target, p); });
+        !s.ok()) {
+      return s;
+    }
+    for (size_t earlier = 0; earlier < failed; ++earlier) {
+      if (IsFileAt(target, file.target, files[earlier].target)) {
+        return Status::Error(file.shown, "the same file as " + files[earlier].shown);
+      }
+    }
+    exists.push_back(target.facts().exists);
+  }
+  return Status();
+}
+
+std::string NothingWritten(const ProgramState& state) {
+  return "Hello and Bulletin are both off in " + state.SettingsPath +
+         ": no screen is switched on, so no file was written";
+}
+
+// `text` as it may reach a terminal: every control byte as "\xNN", so that a caller's name cannot
+// move the cursor, set the title or write to the clipboard; a screen's colour sequences (ESC "["
+// digits and ";" "m") and line ends (LF, CR LF) as they are when `screen` is set.
+std::string ForTerminal(std::string_view text, bool screen = false) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string shown;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (screen && byte == 0x1b && text.substr(at + 1).starts_with('[')) {
+      const size_t end = text.find_first_not_of("0123456789;", at + 2);
+      if (end != std::string_view::npos && text[end] == 'm') {
+        shown += text.substr(at, end + 1 - at);
+        at = end;
+        continue;
+      }
+    }
+    const bool line_end =
+        screen && (byte == '\n' || (byte == '\r' && text.substr(at + 1).starts_with('\n')));
+    if ((byte >= 0x20 && byte != 0x7f) || line_end) {
+      shown += text[at];
+    } else {
+      shown += "\\x";
+      shown += kDigits[byte >> 4];
+      shown += kDigits[byte & 0xf];
+    }
+  }
+  return shown;
 }
 
 // The texts of the screens for `today`, from the user file's birthdays.
@@ -48,6 +143,31 @@ Status MakeTexts(const ProgramState& state, const PathRules& rules, Date today, 
   return Status();
 }
 
+// The screens' texts and their files on this system: all a generation decides before it looks at
+// the disk.
+Status DecideScreens(const ProgramState& state, const PathRules& rules, Date today,
+                     ScreenTexts& texts, size_t& birthdays, std::vector<FileReplacement>& files,
+                     std::string& failed) {
+  if (Status s = MakeTexts(state, rules, today, texts, birthdays); !s.ok()) return s;
+  return DecideTargets(state.settings, rules, texts, files, failed);
+}
+
+// The setting of the file that a failed replacement names. Where two settings name one path, the
+// targets checked again in order find the one that fails; otherwise it is the first file of that
+// path, or none.
+std::string SettingThatFailed(const Settings& settings, const std::vector<FileReplacement>& files,
+                              const std::vector<KeptFile>& kept, const Status& failure) {
+  std::vector<bool> exists;
+  size_t index = 0;
+  const Status again = CheckTargets(files, kept, exists, index);
+  if (again.ok() || again.path() != failure.path()) {
+    index = 0;
+    while (index < files.size() && files[index].shown != failure.path()) ++index;
+    if (index == files.size()) return "";
+  }
+  return SettingOfTarget(settings, index);
+}
+
 }  // namespace
 
 Status ReadBbsConfiguration(ProgramState& state) {
@@ -61,24 +181,54 @@ Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated) {
   const Date today = state.today();
   const PathRules rules = state.Paths();
   ScreenTexts texts;
-  if (Status s = MakeTexts(state, rules, today, texts, generated.Birthdays); !s.ok()) return s;
   std::vector<FileReplacement> files;
-  if (Status s = DecideTargets(state.settings, rules, texts, files); !s.ok()) return s;
-  if (Status s = ReplaceFiles(files, BbsOwnFiles(state, rules), &generated.Notes); !s.ok())
+  if (Status s = DecideScreens(state, rules, today, texts, generated.Birthdays, files,
+                               generated.FailedSetting);
+      !s.ok()) {
     return s;
+  }
+  const std::vector<KeptFile> kept = BbsOwnFiles(state, rules);
+  if (Status s = ReplaceFiles(files, kept, &generated.Notes); !s.ok()) {
+    generated.FailedSetting = SettingThatFailed(state.settings, files, kept, s);
+    return s;
+  }
   generated.FilesWritten = files.size();
+  if (files.empty()) generated.Notes.push_back(NothingWritten(state));
   return Status();
 }
 
-Status PreviewScreens(const ProgramState& state, std::string& shown) {
+Status PreviewScreens(const ProgramState& state, PreviewedScreens& previewed) {
   ScreenTexts texts;
   size_t birthdays = 0;
-  if (Status s = MakeTexts(state, state.Paths(), state.today(), texts, birthdays); !s.ok()) {
+  std::vector<FileReplacement> files;
+  const PathRules rules = state.Paths();
+  if (Status s = DecideScreens(state, rules, state.today(), texts, birthdays, files,
+                               previewed.FailedSetting);
+      !s.ok()) {
     return s;
   }
-  shown.clear();
-  for (const ScreenFile& screen : ScreenTargets(state.settings)) {
-    if (screen.colour) shown += texts.colour + "\x1b[0m";
+  std::vector<bool> exists;
+  size_t failed = 0;
+  if (Status s = CheckTargets(files, BbsOwnFiles(state, rules), exists, failed); !s.ok()) {
+    previewed.FailedSetting = SettingOfTarget(state.settings, failed);
+    return s;
+  }
+  previewed.Shown.clear();
+  previewed.Files.clear();
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].content.data() == texts.colour.data()) {
+      previewed.Shown += ForTerminal(texts.colour, true) + "\x1b[0m";
+    }
+    const std::string& target = files[i].target;
+    previewed.Files.push_back(ForTerminal(std::string("/W would ") +
+                                          (exists[i] ? "replace " : "create ") + files[i].shown +
+                                          (target == files[i].shown ? "" : " (" + target + ")")));
+  }
+  if (files.empty()) {
+    previewed.Files.push_back(
+        ForTerminal("/W would write no file: Hello and Bulletin are both off"
+                    " in " +
+                    state.SettingsPath));
   }
   return Status();
 }

@@ -19,8 +19,21 @@ struct GeneratedScreens {
   size_t FilesWritten = 0;
   size_t Birthdays = 0;
   // What the sysop should know of a generation that succeeded (a screen's other hard links keep
-  // the old text, a leftover that could not be removed), one line each.
+  // the old text, a leftover that could not be removed, no screen switched on), one line each.
   std::vector<std::string> Notes;
+  // The setting whose path failed ("HelloScreen", "BulletinScreen"), or empty when the failure is
+  // of no screen: two settings may hold one path, and only this one is to blame.
+  std::string FailedSetting;
+};
+
+// What a preview shows: the enabled screens' colour texts, and the files /W would write.
+struct PreviewedScreens {
+  // The colour texts, each followed by a colour reset (which the files do not get), with every
+  // control byte but the screens' colour sequences and line ends shown as "\xNN".
+  std::string Shown;
+  // One line for each file /W would write: "/W would replace <path>" or "... create ...".
+  std::vector<std::string> Files;
+  std::string FailedSetting;
 };
 
 // ReadBbsInfo with the path DatFile, into state.bbs.
@@ -31,9 +44,10 @@ Status ReadBbsConfiguration(ProgramState& state);
 // every enabled screen file is replaced, or none is.
 Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated);
 
-// The colour text of each enabled screen, followed by a colour reset (which the files do not
-// get), made as GenerateScreens makes it; no file is written.
-Status PreviewScreens(const ProgramState& state, std::string& shown);
+// GenerateScreens up to the point where it would write: the texts made, every target resolved
+// and checked as the replacement checks it, so that where GenerateScreens would fail this fails
+// with the same status. No file is written.
+Status PreviewScreens(const ProgramState& state, PreviewedScreens& previewed);
 
 // SaveSettings with the current settings and BBS names.
 Status SaveProgramSettings(const ProgramState& state);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/date.h"
 #include "platform/native_path.h"
@@ -25,8 +26,13 @@ struct ProgramState {
   std::string ProgramVersion = kProgramVersion;
   std::int16_t LookaheadDays = kLookaheadDays;
 
-  // Set when the command line named the settings file ("--settings").
+  // Set when the command line named the settings file ("--settings"), with the name as given.
   bool settings_named = false;
+  std::string settings_given;
+  // The program's own file, for the commands a message proposes; "velomire" when unknown.
+  std::string ProgramFile = "velomire";
+  // The words beside "/W" that the run ignores.
+  std::vector<std::string> ignored_arguments;
 
   Settings settings;
   SettingsNotes settings_notes;

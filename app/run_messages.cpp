@@ -36,11 +36,19 @@ std::string SettingOrigin(const ProgramState& state, std::string_view key, bool 
          (file_exists ? state.SettingsPath + " sets none" : "there is no " + state.SettingsPath);
 }
 
-// Where the program took `path` from, or "" for a path of its own (the settings file).
-std::string OriginOf(const ProgramState& state, std::string_view path) {
+// Where the program took `path` from, or "" for a path of its own. `setting`, when given, is the
+// one setting to look at.
+std::string OriginOf(const ProgramState& state, std::string_view path, std::string_view setting) {
   const Settings& settings = state.settings;
   const SettingsNotes& notes = state.settings_notes;
-  if (path == settings.DatFile) return SettingOrigin(state, "DatFile", notes.DatFileGiven);
+  if (!state.settings_given.empty() && path == state.settings_given) {
+    return "named with --settings; looked for in " +
+           fs::path(state.SettingsPath).parent_path().string();
+  }
+  const auto considered = [&](std::string_view key) { return setting.empty() || setting == key; };
+  if (path == settings.DatFile && considered("DatFile")) {
+    return SettingOrigin(state, "DatFile", notes.DatFileGiven);
+  }
   const struct {
     const std::string& value;
     const char* key;
@@ -50,13 +58,14 @@ std::string OriginOf(const ProgramState& state, std::string_view path) {
       {settings.BulletinScreen, "BulletinScreen", notes.BulletinScreenGiven},
   };
   for (const auto& screen : screens) {
+    if (!considered(screen.key)) continue;
     if (path == screen.value) return SettingOrigin(state, screen.key, screen.given);
     if (path == ColourPath(screen.value)) {
       return SettingOrigin(state, screen.key, screen.given) + ", with \"c\" added";
     }
   }
   const std::string_view user_file = TrimTrailingBlanks(state.bbs.UserFilePath);
-  if (!user_file.empty() && TrimTrailingBlanks(path) == user_file) {
+  if (setting.empty() && !user_file.empty() && TrimTrailingBlanks(path) == user_file) {
     return "line 20 of " + settings.DatFile;
   }
   return "";
@@ -98,6 +107,29 @@ std::string DosBoxMount(const fs::path& file, char drive) {
   return "";
 }
 
+// `word` as a POSIX shell takes it back: as it is when it holds only characters the shell leaves
+// alone, else in single quotes (a quote inside as '\'').
+std::string ShellWord(std::string_view word) {
+  constexpr std::string_view kPlain =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./:=+,@%-";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) {
+    return std::string(word);
+  }
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The folder a screen file goes in, on this system, when it does not exist; "" otherwise.
+std::string MissingFolderOf(const ProgramState& state, std::string_view path) {
+  std::string system_path;
+  if (!state.Paths().Resolve(path, system_path).ok()) return "";
+  const fs::path folder = fs::path(system_path).parent_path();
+  std::error_code error;
+  if (folder.empty() || fs::is_directory(folder, error)) return "";
+  return folder.string();
+}
+
 struct Candidate {
   std::string owner;  // "DOSEMU" or the DOSBox configuration
   std::string folder;
@@ -134,12 +166,13 @@ std::string MapProposal(const ProgramState& state, std::string_view path, bool o
   const char drive = AsciiUpper(path.substr(0, 1))[0];
   const std::string letter(1, drive);
   const std::string command =
-      "velomire" + (state.settings_named ? " --settings " + state.SettingsPath : "") + " --map ";
+      ShellWord(state.ProgramFile) +
+      (state.settings_named ? " --settings " + ShellWord(state.SettingsPath) : "") + " --map ";
   const auto mapped = state.settings.Drives.find(drive);
   for (const Candidate& candidate : EmulatorFolders(drive)) {
     if (mapped != state.settings.Drives.end() && mapped->second == candidate.folder) continue;
     return candidate.owner + " has " + letter + ": in " + candidate.folder + ": " + command +
-           letter + "=" + candidate.folder;
+           ShellWord(letter + "=" + candidate.folder);
   }
   return or_the_form ? "map it with " + command + letter + "=<folder>" : "";
 }
@@ -152,9 +185,15 @@ std::string DriveMapReason(const ProgramState& state, std::string_view path) {
   return fault + "; " + MapProposal(state, path, true);
 }
 
-std::string FailureLine(const ProgramState& state, const Status& status) {
+Status NamedSettingsFileThere(const ProgramState& state) {
+  std::error_code error;
+  if (state.settings_given.empty() || fs::exists(state.SettingsPath, error)) return Status();
+  return Status::FromErrno(state.settings_given, ENOENT);
+}
+
+std::string FailureLine(const ProgramState& state, const Status& status, std::string_view setting) {
   const std::string& path = status.path();
-  std::vector<std::string> notes{OriginOf(state, path)};
+  std::vector<std::string> notes{OriginOf(state, path, setting)};
   const std::string fault = state.Paths().DriveMapFault(path);
   std::string system_path;
   if (!fault.empty()) {
@@ -168,13 +207,33 @@ std::string FailureLine(const ProgramState& state, const Status& status) {
     }
   }
   const std::string said = Joined(notes, "; ");
-  return status.ToString() + (said.empty() ? "" : " (" + said + ")");
+  std::string failure = status.ToString();
+  if (const std::string folder =
+          setting.ends_with("Screen") && status.IsNotFound() ? MissingFolderOf(state, path) : "";
+      !folder.empty()) {
+    failure = path + ": the folder " + folder + " does not exist";
+  }
+  return failure + (said.empty() ? "" : " (" + said + ")");
+}
+
+std::string IgnoredWordsWarning(const ProgramState& state) {
+  if (state.ignored_arguments.empty()) return "";
+  std::vector<std::string> quoted;
+  for (const std::string& word : state.ignored_arguments) quoted.push_back('"' + word + '"');
+  return Joined(quoted, " ") + " beside /W " + (quoted.size() == 1 ? "is" : "are") +
+         " ignored; the settings file used is " + state.SettingsPath +
+         " (another is named with --settings FILE)";
 }
 
 std::vector<std::string> RunWarnings(const ProgramState& state) {
-  std::vector<std::string> warnings = state.settings_notes.warnings;
+  std::vector<std::string> warnings;
+  if (std::string ignored = IgnoredWordsWarning(state); !ignored.empty()) {
+    warnings.push_back(std::move(ignored));
+  }
+  warnings.insert(warnings.end(), state.settings_notes.warnings.begin(),
+                  state.settings_notes.warnings.end());
   const std::string dat_file =
-      state.settings.DatFile + " (" + OriginOf(state, state.settings.DatFile) + ")";
+      state.settings.DatFile + " (" + OriginOf(state, state.settings.DatFile, "DatFile") + ")";
   const std::string_view user_file = TrimBlanks(state.bbs.UserFilePath);
   if (state.bbs.LineCount < kUserFileLine) {
     warnings.push_back(dat_file + " has " + std::to_string(state.bbs.LineCount) +

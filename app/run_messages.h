@@ -14,15 +14,26 @@
 namespace velomire {
 
 // "path: reason (where the path came from; where it was looked for; a proposal)", one line.
-std::string FailureLine(const ProgramState& state, const Status& status);
+// `setting` names the setting the path came from ("BulletinScreen") when the caller knows it,
+// since two settings may hold one path. A screen whose folder does not exist is said so.
+std::string FailureLine(const ProgramState& state, const Status& status,
+                        std::string_view setting = {});
+
+// Fails, with the name as given, when the settings file named with "--settings" does not exist:
+// a run on its defaults would write some other board's screens.
+Status NamedSettingsFileThere(const ProgramState& state);
 
 // Why `path` cannot reach its file through the drive map, with a proposal, or "" when the drive
 // map is not the reason.
 std::string DriveMapReason(const ProgramState& state, std::string_view path);
 
-// One line each, after the BBS configuration has been read: the settings file's warnings, a BBS
-// configuration shorter than 20 lines or without a user file on line 20, a user file that does
-// not exist.
+// The words beside "/W" that the run ignores, and the settings file it used; "" when there are
+// none.
+std::string IgnoredWordsWarning(const ProgramState& state);
+
+// One line each, after the BBS configuration has been read: the words of the command line the
+// run ignores, the settings file's warnings, a BBS configuration shorter than 20 lines or without
+// a user file on line 20, a user file that does not exist.
 std::vector<std::string> RunWarnings(const ProgramState& state);
 
 }  // namespace velomire

@@ -65,20 +65,30 @@ void SetupWindowRules::Load() {
   if (!state_.settings_status.ok()) {
     Tell("The settings could not be loaded: " + state_.settings_status.ToString(),
          MessageKind::kWarning);
+  } else if (!NamedSettingsFileThere(state_).ok()) {
+    Tell(state_.SettingsPath +
+         " does not exist yet: the window shows the defaults, and OK, Test or File Exit make the "
+         "file with the settings shown.");
   }
 }
 
 bool SetupWindowRules::CheckDatFile() {
   Settings& settings = state_.settings;
-  settings.DatFile = view_.FieldText(Field::kDatFile);
+  settings.DatFile = FieldSetting(Field::kDatFile);
   InputFile file;
-  if (file.Open(state_.Paths(), settings.DatFile).ok()) {
+  const Status opened = file.Open(state_.Paths(), settings.DatFile);
+  if (opened.ok()) {
     settings.FirstRun = 0;
     return true;
   }
   // Elsewhere than on Windows the usual reason is a DOS drive without a folder: one line says so.
   const std::string reason = DriveMapReason(state_, settings.DatFile);
-  Tell(settings.DatFile + " not found! Please try again" + (reason.empty() ? "" : "\r" + reason));
+  if (opened.IsNotFound() || !reason.empty()) {
+    Tell(settings.DatFile + " not found! Please try again" + (reason.empty() ? "" : "\r" + reason));
+  } else {
+    // There, but a folder, locked or not the program's to read: "not found" would mislead.
+    Tell(settings.DatFile + " could not be opened: " + opened.reason() + ". Please try again");
+  }
   return false;
 }
 
@@ -108,10 +118,7 @@ void SetupWindowRules::OnCancel() { EndProgram(); }
 
 void SetupWindowRules::OnTest() {
   if (RefuseUnsavable({Field::kDatFile, Field::kHelloScreen, Field::kBulletinScreen})) return;
-  if (!CheckDatFile()) {
-    Tell(state_.settings.DatFile + " not found. Try again!");
-    return;
-  }
+  if (!CheckDatFile()) return;
   static_cast<void>(ReadBbsConfiguration(state_));
   ShowVersionInCaption();
   CopyFields();
@@ -119,7 +126,8 @@ void SetupWindowRules::OnTest() {
   SaveSettingsOrTell();
   GeneratedScreens generated;
   if (Status written = GenerateScreens(state_, generated); !written.ok()) {
-    Tell("The screens could not be written: " + FailureLine(state_, written),
+    Tell("The screens could not be written: " +
+             FailureLine(state_, written, generated.FailedSetting),
          MessageKind::kWarning);
     return;
   }
@@ -163,9 +171,13 @@ void SetupWindowRules::ChangeBox(Box box, bool checked) {
   OnBoxClick(box);
 }
 
+std::string SetupWindowRules::FieldSetting(Field field) const {
+  return ValueAsRead(view_.FieldText(field));
+}
+
 void SetupWindowRules::CopyScreenPaths() {
-  state_.settings.HelloScreen = view_.FieldText(Field::kHelloScreen);
-  state_.settings.BulletinScreen = view_.FieldText(Field::kBulletinScreen);
+  state_.settings.HelloScreen = FieldSetting(Field::kHelloScreen);
+  state_.settings.BulletinScreen = FieldSetting(Field::kBulletinScreen);
 }
 
 void SetupWindowRules::CopyFields() {
@@ -208,7 +220,7 @@ bool SetupWindowRules::RefuseUnsavable(std::initializer_list<Field> fields) {
            MessageKind::kWarning);
       return true;
     }
-    if (view_.FieldText(field).size() > kLongestSetting) {
+    if (ProfileLength(FieldSetting(field), state_.settings_notes.Encoding) > kLongestSetting) {
       Tell(FieldName(field) + " is longer than the " + std::to_string(kLongestSetting) +
                " characters that the settings file keeps. Nothing was saved.",
            MessageKind::kWarning);

@@ -71,6 +71,9 @@ class SetupWindowRules {
   void ShowVersionInCaption();
   // Sets the box and runs its click behaviour, as a change by the sysop would.
   void ChangeBox(Box box, bool checked);
+  // The field's text as the settings file gives it back once saved: without the blanks around
+  // it and one pair of quotes (a path pasted as Explorer's "Copy as path" gives it).
+  std::string FieldSetting(Field field) const;
   void CopyScreenPaths();
   void CopyFields();
   // SaveProgramSettings; a failure is shown. Returns whether the settings were saved.

@@ -128,18 +128,24 @@ Status PrepareRun(ProgramState& state) {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   Status status = state.settings_status;
+  if (status.ok()) status = NamedSettingsFileThere(state);
   if (status.ok()) status = CheckSettingsInUse(state.settings, state.SettingsPath);
   if (status.ok()) status = ReadBbsConfiguration(state);
   return status;
 }
 
-// Says why the run failed, or each warning (those of the settings and BBS files, then `notes`
-// from the replacement); the exit status.
+// Says why the run failed (`failed_setting` the setting to blame, when one is), or each warning
+// (those of the settings and BBS files, then `notes` from the replacement); the exit status.
 int Report(const ProgramState& state, const Status& status, const std::vector<std::string>& notes,
-           std::vector<std::string>& said) {
+           std::vector<std::string>& said, const std::string& failed_setting = "") {
   if (!status.ok()) {
-    said = {FailureLine(state, status)};
+    said = {FailureLine(state, status, failed_setting)};
     SayOnStandardError(said.front());
+    // The words it ignored may be why it ran on this settings file.
+    if (const std::string ignored = IgnoredWordsWarning(state); !ignored.empty()) {
+      said.push_back("warning: " + ignored);
+      SayOnStandardError(said.back());
+    }
     return kExitNotWritten;
   }
   said = RunWarnings(state);
@@ -158,7 +164,7 @@ int RunUnattended(ProgramState& state) {
   GeneratedScreens generated;
   if (status.ok()) status = GenerateScreens(state, generated);
   std::vector<std::string> said;
-  const int exit_status = Report(state, status, generated.Notes, said);
+  const int exit_status = Report(state, status, generated.Notes, said, generated.FailedSetting);
 #ifdef _WIN32
   // A scheduled task has no standard error to keep: the record beside the settings file does,
   // with its control bytes shown as on standard error. A record that cannot be kept is said
@@ -174,16 +180,23 @@ int RunUnattended(ProgramState& state) {
 
 int RunPreview(ProgramState& state) {
   Status status = PrepareRun(state);
-  std::string shown;
-  if (status.ok()) status = PreviewScreens(state, shown);
+  PreviewedScreens previewed;
+  if (status.ok()) status = PreviewScreens(state, previewed);
   std::vector<std::string> said;
 #ifdef _WIN32
-  // The screens' lines end in CR LF already: a text-mode stream would add another CR.
+  // The screens' lines end in CR LF already: a text-mode stream would add another CR. The list
+  // of files ends its lines the same way.
   std::fflush(stdout);
   _setmode(_fileno(stdout), _O_BINARY);
+  constexpr char kLineEnd[] = "\r\n";
+#else
+  constexpr char kLineEnd[] = "\n";
 #endif
-  if (status.ok()) std::fwrite(shown.data(), 1, shown.size(), stdout);
-  return Report(state, status, {}, said);
+  if (status.ok()) {
+    for (const std::string& file : previewed.Files) previewed.Shown += file + kLineEnd;
+    std::fwrite(previewed.Shown.data(), 1, previewed.Shown.size(), stdout);
+  }
+  return Report(state, status, {}, said, previewed.FailedSetting);
 }
 
 int RunMap(const ProgramState& state, const std::vector<DriveMapping>& mappings) {

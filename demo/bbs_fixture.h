@@ -3,6 +3,7 @@
 // sysop and user-file lines.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,12 @@ namespace velomire::fixture {
 // last two digits of `birth_year`.
 std::string BirthDate(Date birthday, int birth_year = 1970);
 
-// One 1375-byte user record: the name padded with blanks to 25 bytes, the birth date at its
-// offset, and every other byte a blank.
+// A user record's size and the width of its user name, in bytes.
+inline constexpr size_t kRecordSize = 1375;
+inline constexpr size_t kNameWidth = 25;
+
+// One 1375-byte user record laid out field by field: the name padded with blanks to 25 bytes,
+// the birth date in its field, every other text field blank and every number zero.
 std::string UserRecord(std::string_view name, std::string_view birth_date);
 
 // Writes a user file of `records` users, "USER 1", "USER 2", ..., with birthdays a week apart

@@ -9,6 +9,7 @@
 #include <filesystem>
 #else
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,11 +114,14 @@ std::string Join(std::string path, std::string_view name) {
   return path;
 }
 
-// The entry of `directory` that `name` stands for: `name` itself when it exists, else the first
-// in byte order of the entries that equal it without regard to ASCII case.
-std::optional<std::string> FindEntry(const std::string& directory, std::string_view name) {
+// The entry of `directory` that `name` stands for, `path` being the two joined: `name` itself
+// when it exists, else the first in byte order of the entries that equal it without regard to
+// ASCII case.
+std::optional<std::string> FindEntry(const std::string& directory, std::string_view name,
+                                     const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0) return std::string(name);
   std::error_code error;
-  if (fs::exists(Join(directory, name), error)) return std::string(name);
   std::optional<std::string> found;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
     std::string entry = it->path().filename().string();
@@ -129,10 +133,12 @@ std::optional<std::string> FindEntry(const std::string& directory, std::string_v
 
 // A system path built one DOS component at a time below `top` ("" for the working directory,
 // "/" or a drive's directory). Only the leading components that exist are looked up: below a
-// missing one there is nothing to list.
+// missing one there is nothing to list. Each lookup goes through `found`, so that the folders
+// of the paths of one generation are each looked up once.
 class PathBuilder {
  public:
-  explicit PathBuilder(std::string top) : top_(std::move(top)) {}
+  PathBuilder(std::string top, PathRules::FoundEntries& found)
+      : path_(std::move(top)), relative_(path_.empty()), found_(found) {}
 
   void Add(std::string_view component) {
     if (component == "..") {
@@ -141,36 +147,57 @@ class PathBuilder {
     }
     const std::string_view name = TrimName(component);
     if (name.empty()) return;
-    if (existing_ == names_.size()) {
-      if (std::optional<std::string> entry = FindEntry(Text(), name)) {
-        names_.push_back(std::move(*entry));
+    if (existing_ == components_.size()) {
+      if (const std::optional<std::string>& entry = Find(name)) {
+        Push(*entry);
         ++existing_;
         return;
       }
     }
-    names_.emplace_back(name);
+    Push(name);
   }
 
-  std::string Text() const {
-    std::string path = top_;
-    for (const std::string& name : names_) path = Join(std::move(path), name);
-    return path.empty() ? "." : path;
-  }
+  std::string Text() const { return path_.empty() ? "." : path_; }
 
  private:
+  // (cppcheck does not see the members read through components_.back().)
+  struct Component {
+    // cppcheck-suppress unusedStructMember
+    size_t start;  // where the path ended before it
+    // cppcheck-suppress unusedStructMember
+    bool parent;  // ".."
+  };
+
+  const std::optional<std::string>& Find(std::string_view name) {
+    std::string directory = Text();
+    std::string path = Join(directory, name);
+    if (const auto known = found_.find(path); known != found_.end()) return known->second;
+    std::optional<std::string> entry = FindEntry(directory, name, path);
+    return found_.emplace(std::move(path), std::move(entry)).first->second;
+  }
+
+  void Push(std::string_view name) {
+    components_.push_back({path_.size(), name == ".."});
+    if (!path_.empty() && path_.back() != '/') path_ += '/';
+    path_ += name;
+  }
+
   void GoUp() {
-    if (!names_.empty() && names_.back() != "..") {
-      names_.pop_back();
-      existing_ = std::min(existing_, names_.size());
-    } else if (top_.empty()) {
+    if (!components_.empty() && !components_.back().parent) {
+      path_.resize(components_.back().start);
+      components_.pop_back();
+      existing_ = std::min(existing_, components_.size());
+    } else if (relative_) {
       // A relative path may climb above the working directory, whose parents all exist.
-      if (existing_ == names_.size()) ++existing_;
-      names_.emplace_back("..");
+      if (existing_ == components_.size()) ++existing_;
+      Push("..");
     }
   }
 
-  std::string top_;
-  std::vector<std::string> names_;
+  std::string path_;
+  const bool relative_;
+  PathRules::FoundEntries& found_;
+  std::vector<Component> components_;
   size_t existing_ = 0;
 };
 
@@ -226,7 +253,7 @@ Status PathRules::Resolve(std::string_view path, std::string& system_path) const
   } else if (IsSeparator(path.front())) {
     top = "/";
   }
-  PathBuilder builder(std::move(top));
+  PathBuilder builder(std::move(top), found_);
   while (!path.empty()) {
     const size_t end = std::find_if(path.begin(), path.end(), IsSeparator) - path.begin();
     builder.Add(path.substr(0, end));

@@ -11,7 +11,9 @@
 // (relative ones against the working directory), matched the same way.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,7 +53,8 @@ class PathRules {
   //    regard to ASCII case (the first in byte order when several do);
   //  - a component that matches nothing is kept as written, and so is everything after it, so a
   //    new file gets the name the sysop gave it.
-  // An empty path stays empty. Fails, naming `path`, when it starts with a drive letter that the
+  // An empty path stays empty. What these rules found of a folder's entries holds for every later
+  // path they resolve. Fails, naming `path`, when it starts with a drive letter that the
   // map does not hold (or holds with an empty directory), or when it contains a NUL byte.
   // On Windows the path is the system's own; one that is not absolute ("HELLO1", "SCREEN\HELLO1",
   // "\TARQUEL\HELLO1") is taken from the settings file's folder as Windows would take it from
@@ -66,9 +69,16 @@ class PathRules {
 
   const DriveMap& drives() const { return drives_; }
 
+  // The entries found so far, by the path looked up ("<folder>/<name>"), each the name on disk
+  // or none.
+  using FoundEntries = std::map<std::string, std::optional<std::string>, std::less<>>;
+
  private:
   DriveMap drives_;
   std::string settings_folder_;
+  // Each folder's entries are looked up once for all the paths these rules resolve: a rules
+  // object is made for one generation (or one check), whose paths share their folders.
+  mutable FoundEntries found_;
 };
 
 }  // namespace velomire

@@ -1,11 +1,13 @@
 // The program's entry: reads the command line and runs what it asks for. "/W", "--preview" and
 // "--map" run without loading any window code; with no switch the setup window opens.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
 #include "app/startup.h"
+#include "platform/process.h"
 #ifdef VELOMIRE_HAS_WIN32_WINDOW
 #include "views/win32/parent_console.h"
 #include "views/win32/setup_window.h"
@@ -46,6 +48,11 @@ int main(int argc, char** argv) {
       break;
   }
   ProgramState state = StartUp(choice);
+  state.settings_given = line.settings_file;
+  state.ignored_arguments = line.ignored;
+  if (std::string directory; ExecutableDirectory(directory).ok() && argc > 0) {
+    state.ProgramFile = JoinPath(directory, std::filesystem::path(argv[0]).filename().string());
+  }
   switch (line.action) {
     case Action::kUnattended:
       return RunUnattended(state);

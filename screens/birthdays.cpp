@@ -1,6 +1,7 @@
 #include "screens/birthdays.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,16 @@
 namespace velomire {
 namespace {
 
-// The user file is read in chunks of 1 MiB: large enough that mapping one costs little per
-// record, small enough that the run's memory stays near that of a program that reads nothing. A
-// power of two, so that every chunk starts where the system maps without an offset inside a page
-// (or, on Windows, inside its 64 KiB granularity) and the page cache's large folios map whole:
-// measured three times as fast as chunks of whole records.
-constexpr size_t kChunkBytes = size_t{1} << 20;
+// The user file is read in chunks of 4 MiB, the least of the sizes that measured fastest: at
+// 3,300,000 records read from the disk, chunks of 1 MiB took 1.6 times the CPU of chunks of 2, 4,
+// 8 or 16 MiB, which were alike within the noise (the mapping of a chunk's large folios costs
+// less the more of them one call maps); in a file just written, mapped page by page, all sizes
+// were alike. A power of two, so that every chunk starts where the system maps without an offset
+// inside a page (or, on Windows, inside its 64 KiB granularity).
+constexpr size_t kChunkBytes = size_t{4} << 20;
+
+// More days than a year would hold a calendar day twice.
+constexpr int kMaxWindowDays = 365;
 
 // The month and day that a birth date "mm-dd-yy" names, as the numbers its characters 1-2 and
 // 4-5 begin with. A field shorter than eight bytes gives what it holds.
@@ -28,8 +33,6 @@ std::string_view Field(std::string_view text, size_t offset, size_t width) {
   return offset < text.size() ? text.substr(offset, width) : std::string_view{};
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 MonthDay BirthMonthDay(std::string_view birth_date) {
   return {ParseNumber(Field(birth_date, 0, 2)), ParseNumber(Field(birth_date, 3, 2))};
 }
@@ -39,47 +42,35 @@ bool FallsOn(MonthDay birthday, Date day) {
   return birthday.month == day.month && birthday.day == day.day;
 }
 
-// The days from today that a birthday may fall on. The scan asks it about every record, so a
-// birth date of two-digit month and day, by far the most common, is looked up in a table by
-// month and day; any other is read with ParseNumber and compared with each day.
-class BirthdayWindow {
- public:
-  BirthdayWindow(Date today, int lookahead_days) {
-    for (int offset = 0; offset < lookahead_days; ++offset) {
-      const Date day = AddDays(today, offset);
-      days_.push_back(day);
-      in_window_[day.month][day.day] = true;
-    }
-  }
+// The second stage for a record that the window selected: its name and birth date go into the
+// match list.
+void AddMatch(const char* record, std::uint64_t number, MatchList& matches) {
+  Match& match = matches.emplace_back();
+  match.record = static_cast<std::uint32_t>(number);
+  std::copy_n(record + kUserNameOffset, kUserNameWidth, match.user_name.data());
+  std::copy_n(record + kBirthDateOffset, kBirthDateWidth, match.birth_date.data());
+}
 
-  bool Contains(std::string_view birth_date) const {
-    if (birth_date.size() >= 5 && IsDigit(birth_date[0]) && IsDigit(birth_date[1]) &&
-        IsDigit(birth_date[3]) && IsDigit(birth_date[4])) {
-      const int month = (birth_date[0] - '0') * 10 + (birth_date[1] - '0');
-      const int day = (birth_date[3] - '0') * 10 + (birth_date[4] - '0');
-      return month <= 12 && day <= 31 && in_window_[month][day];
-    }
-    const MonthDay birthday = BirthMonthDay(birth_date);
-    if (birthday.month == 0) return false;
-    return std::any_of(days_.begin(), days_.end(),
-                       [&](Date day) { return FallsOn(birthday, day); });
-  }
-
- private:
-  std::vector<Date> days_;
-  // By month and day; month 0 (a blank or unset birth date) stays false.
-  bool in_window_[13][32] = {};
-};
-
-// The two stages for one record: select it by its birth date, then take its name and birth
-// date into the match list.
+// Both stages for one record: select it by its birth date, then take it into the match list.
 void ScanRecord(std::string_view record, std::uint64_t number, const BirthdayWindow& window,
                 MatchList& matches) {
-  if (!window.Contains(record.substr(kBirthDateOffset, kBirthDateWidth))) return;
-  Match& match = matches.emplace_back();
-  match.record = number;
-  record.copy(match.user_name.data(), kUserNameWidth, kUserNameOffset);
-  record.copy(match.birth_date.data(), kBirthDateWidth, kBirthDateOffset);
+  if (window.DayOf(record.substr(kBirthDateOffset, kBirthDateWidth)) >= 0) {
+    AddMatch(record.data(), number, matches);
+  }
+}
+
+// The whole records at the start of `chunk`, each looked at where it lies; takes them off it.
+void ScanWholeRecords(std::string_view& chunk, std::uint64_t& number, const BirthdayWindow& window,
+                      MatchList& matches) {
+  const size_t whole = chunk.size() / kUserRecordSize * kUserRecordSize;
+  for (const char *record = chunk.data(), *end = record + whole; record != end;
+       record += kUserRecordSize) {
+    ++number;
+    if (window.DayOf({record + kBirthDateOffset, kBirthDateWidth}) >= 0) {
+      AddMatch(record, number, matches);
+    }
+  }
+  chunk.remove_prefix(whole);
 }
 
 // A counted trailing partial record reads as blanks where the file lacks its bytes.
@@ -108,9 +99,7 @@ Status ScanRecords(InputFile& file, std::uint64_t size, const BirthdayWindow& wi
       ScanRecord(carried, ++number, window, matches);
       carried.clear();
     }
-    for (; chunk.size() >= kUserRecordSize; chunk.remove_prefix(kUserRecordSize)) {
-      ScanRecord(chunk.substr(0, kUserRecordSize), ++number, window, matches);
-    }
+    ScanWholeRecords(chunk, number, window, matches);
     carried.assign(chunk);
   }
   // What follows the last whole record is one more when it is long enough to count.
@@ -121,6 +110,22 @@ Status ScanRecords(InputFile& file, std::uint64_t size, const BirthdayWindow& wi
 }
 
 }  // namespace
+
+BirthdayWindow::BirthdayWindow(Date today, int lookahead_days) {
+  for (int offset = 0; offset < std::min(lookahead_days, kMaxWindowDays); ++offset) {
+    const Date day = AddDays(today, offset);
+    days_.push_back(day);
+    day_after_[day.month][day.day] = static_cast<std::uint16_t>(offset + 1);
+  }
+}
+
+int BirthdayWindow::DayOfOtherDate(std::string_view birth_date) const {
+  const MonthDay birthday = BirthMonthDay(birth_date);
+  if (birthday.month == 0) return -1;
+  const auto found =
+      std::find_if(days_.begin(), days_.end(), [&](Date day) { return FallsOn(birthday, day); });
+  return found == days_.end() ? -1 : static_cast<int>(found - days_.begin());
+}
 
 std::uint64_t CountUserRecords(std::uint64_t file_size) {
   const std::uint64_t whole = file_size / kUserRecordSize;
@@ -141,6 +146,9 @@ Status ScanUserFile(std::string_view user_file_path, const PathRules& rules, Dat
   }
   std::uint64_t size = 0;
   if (Status sized = file.Size(size); !sized.ok()) return sized;
+  if (CountUserRecords(size) > std::numeric_limits<decltype(Match::record)>::max()) {
+    return Status::Error(file.shown_path(), "The user file holds more than 4,294,967,295 records");
+  }
   Status scanned = ScanRecords(file, size, BirthdayWindow(today, lookahead_days), way, matches);
   // Matches taken from a file that failed under the scan are not to be trusted.
   if (!scanned.ok()) matches.clear();

@@ -1,7 +1,7 @@
 #include "screens/screen_writer.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -12,7 +12,23 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kNoBirthdays = "No birthdays coming up this week!";
 constexpr std::string_view kNameIndent = "   ";
 constexpr int kRed = 31, kGreen = 32, kYellow = 33, kCyan = 36;
-constexpr std::int16_t kNameColourCount = 5;
+constexpr size_t kNameColourCount = 5;
+
+constexpr std::string_view kBlankLine = " \r\n";
+constexpr size_t kNameLineSize = kNameIndent.size() + kUserNameWidth + kLineEnd.size();
+
+// A day of the list: how many names it has, and the colour index its first name gets.
+struct DayBlock {
+  Date day;
+  size_t names = 0;
+  size_t first_index = 1;
+};
+
+// The colour of the `k`-th name of a day whose first name has colour index `first_index` (1 to
+// 5): the index goes up by one a name, and the names past the fifth colour keep the fifth.
+int NameColourCode(size_t first_index, size_t k) {
+  return kRed - 1 + static_cast<int>(std::min<size_t>(first_index + k, kNameColourCount));
+}
 
 // Palette slot of a code: 30 to 37 first, then 40 to 47; -1 for any other code.
 int PaletteSlot(int code) {
@@ -64,28 +80,51 @@ void WriteScreenHeaders(const BbsInfo& bbs, bool no_matches, const AnsiPalette& 
 void WriteDayList(const MatchList& matches, int lookahead_days, const AnsiPalette& palette,
                   Date today, ScreenTexts& texts) {
   if (matches.empty()) return;
+  // Each match's day, found once; then the days' sizes, so that each text grows only once.
+  const BirthdayWindow window(today, lookahead_days);
+  std::vector<std::int16_t> day_of;
+  day_of.reserve(matches.size());
+  std::vector<DayBlock> days;
+  for (int offset = 0; offset < lookahead_days; ++offset) days.push_back({AddDays(today, offset)});
+  for (const Match& match : matches) {
+    day_of.push_back(static_cast<std::int16_t>(window.DayOf(match.BirthDate())));
+    if (day_of.back() >= 0) ++days[static_cast<size_t>(day_of.back())].names;
+  }
   // Which of the five name colours the next name gets, 1 to 5; past 5 a name keeps the colour of
   // the one before, until the next day starts again at 1.
-  std::int16_t index = 1;
-  std::string name_colour;
-  for (int offset = 0; offset < lookahead_days; ++offset) {
-    const Date day = AddDays(today, offset);
-    bool started = false;
+  size_t index = 1;
+  size_t plain_size = texts.plain.size(), colour_size = texts.colour.size();
+  for (DayBlock& day : days) {
     if (index > kNameColourCount) index = 1;
-    const std::string label = FormatDayLabel(day);
-    for (const Match& match : matches) {
-      if (!BirthdayFallsOn(match.BirthDate(), day)) continue;
-      // Indexes past 5 keep the colour of the name before; the index stops short of wrapping
-      // round to the colours within one long day.
-      if (index >= 1 && index <= kNameColourCount) name_colour = palette[kRed - 1 + index];
-      if (index < std::numeric_limits<std::int16_t>::max()) ++index;
-      if (!started) {
-        WriteLine(texts, " ", " ");
-        WriteLine(texts, label, palette[kCyan] + label);
+    day.first_index = index;
+    index += day.names;
+    if (day.names == 0) continue;
+    const size_t label = FormatDayLabel(day.day).size() + kLineEnd.size();
+    plain_size += kBlankLine.size() + label + day.names * kNameLineSize;
+    colour_size += kBlankLine.size() + palette[kCyan].size() + label + day.names * kNameLineSize;
+    for (size_t k = 0; k < day.names; ++k) {
+      colour_size += palette[NameColourCode(day.first_index, k)].size();
+    }
+  }
+  texts.plain.reserve(plain_size);
+  texts.colour.reserve(colour_size);
+  for (size_t offset = 0; offset < days.size(); ++offset) {
+    const DayBlock& day = days[offset];
+    if (day.names == 0) continue;
+    const std::string label = FormatDayLabel(day.day);
+    WriteLine(texts, " ", " ");
+    WriteLine(texts, label, palette[kCyan] + label);
+    size_t k = 0;
+    auto match = matches.begin();
+    for (const std::int16_t match_day : day_of) {
+      if (match_day == static_cast<int>(offset)) {
+        texts.plain.append(kNameIndent).append(match->UserName()).append(kLineEnd);
+        texts.colour.append(kNameIndent)
+            .append(palette[NameColourCode(day.first_index, k++)])
+            .append(match->UserName())
+            .append(kLineEnd);
       }
-      const std::string line = std::string(kNameIndent).append(match.UserName());
-      WriteLine(texts, line, std::string(kNameIndent).append(name_colour).append(match.UserName()));
-      started = true;
+      ++match;
     }
   }
 }

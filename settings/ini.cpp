@@ -108,6 +108,12 @@ bool IniDocument::IsBlank() const {
                      [](const Line& line) { return PartsOf(line.text).kind == LineKind::kBlank; });
 }
 
+bool IniDocument::CanHold(std::string_view narrow) const {
+  if (encoding_ == ProfileEncoding::kAnsi) return true;
+  bool lossy = false;
+  return NarrowFromUtf8(Utf8FromNarrow(narrow), lossy) == narrow && !lossy;
+}
+
 std::string IniDocument::InFileText(std::string_view narrow) const {
   return encoding_ == ProfileEncoding::kAnsi ? std::string(narrow) : Utf8FromNarrow(narrow);
 }
@@ -208,6 +214,26 @@ std::vector<std::pair<std::string, std::string>> IniDocument::Entries(
   return entries;
 }
 
+std::vector<IniDocument::StrayLine> IniDocument::StrayLines() const {
+  std::vector<StrayLine> stray;
+  std::string section;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const LineParts parts = PartsOf(lines_[i].text);
+    if (parts.kind == LineKind::kSection) {
+      section = std::string(parts.name);
+    } else if (parts.kind == LineKind::kKey && !parts.has_value) {
+      bool lost = false;
+      const std::string_view text = TrimProfileBlanks(lines_[i].text);
+      std::string narrow =
+          encoding_ == ProfileEncoding::kAnsi ? std::string(text) : NarrowFromUtf8(text, lost);
+      std::string in_section =
+          encoding_ == ProfileEncoding::kAnsi ? section : NarrowFromUtf8(section, lost);
+      stray.push_back({i + 1, std::move(narrow), std::move(in_section), text.starts_with('[')});
+    }
+  }
+  return stray;
+}
+
 std::string IniDocument::Serialize() const {
   std::string text;
   for (const Line& line : lines_) {
@@ -218,6 +244,18 @@ std::string IniDocument::Serialize() const {
   return EncodeProfile(text, encoding_);
 }
 
+std::string ValueAsRead(std::string_view value) {
+  return std::string(Unquoted(TrimProfileBlanks(value)));
+}
+
+size_t ProfileLength(std::string_view text, ProfileEncoding encoding) {
+  if (encoding == ProfileEncoding::kAnsi) return text.size();
+  const std::string utf8 = Utf8FromNarrow(text);
+  return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  }));
+}
+
 Status ReadIniFile(const std::string& path, IniDocument& document) {
   InputFile file;
   if (Status opened = file.OpenSystemPath(path, path); !opened.ok()) {
@@ -226,10 +264,11 @@ Status ReadIniFile(const std::string& path, IniDocument& document) {
     return Status();
   }
   std::string bytes;
-  std::string block(1 << 16, '\0');
-  for (size_t count = block.size(); count == block.size();) {
-    if (Status read = file.Read(block.data(), block.size(), count); !read.ok()) return read;
-    bytes.append(block, 0, count);
+  // Not zeroed first: the read fills what is used.
+  char block[1 << 16];
+  for (size_t count = sizeof block; count == sizeof block;) {
+    if (Status read = file.Read(block, sizeof block, count); !read.ok()) return read;
+    bytes.append(block, count);
   }
   IniDocument parsed = IniDocument::Parse(bytes);
   if (!parsed.problem().empty()) return Status::Error(path, parsed.problem());

@@ -33,6 +33,12 @@ class IniDocument {
   // Never fails: bytes that are no text (see `problem`) still give a document.
   static IniDocument Parse(std::string_view bytes);
 
+  // The encoding the bytes were read in, which a save keeps.
+  ProfileEncoding encoding() const { return encoding_; }
+  // Whether `narrow` (the program's 8-bit text) written here reads back as the same bytes: an
+  // 8-bit file holds any; a Unicode one, elsewhere than on Windows, only UTF-8.
+  bool CanHold(std::string_view narrow) const;
+
   // Why the bytes parsed are not text the profile functions could read faithfully (a NUL
   // character, a sequence invalid under the byte-order mark), or empty.
   const std::string& problem() const { return problem_; }
@@ -58,6 +64,16 @@ class IniDocument {
   // The keys of `section` that have a value, with the value as Get delivers it uncut, in file
   // order, each key once (its first line).
   std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
+
+  // A line that the profile functions pass over although it looks meant: a "[" without its "]",
+  // which opens no section, or a line without "=", which sets nothing.
+  struct StrayLine {
+    size_t number;        // from 1
+    std::string text;     // as the program's 8-bit text, without the blanks around it
+    std::string section;  // the section it stands in, "" before the first
+    bool header;          // a "[" line without "]"
+  };
+  std::vector<StrayLine> StrayLines() const;
 
   // The whole document in the encoding it was read in. Every line keeps its own line end; lines
   // added, and a last line that had none, end as the document's first line end (CR LF in a
@@ -94,6 +110,14 @@ class IniDocument {
   // The DOS end-of-file marks (26) the file ended with, kept after every line.
   std::string end_of_file_mark_;
 };
+
+// `value` (the program's 8-bit text) as Get delivers it once it is written: without the blanks
+// around it and one pair of matching quotes, uncut.
+std::string ValueAsRead(std::string_view value);
+
+// How many of the characters Get delivers `text` (the program's 8-bit text) takes in a file of
+// `encoding`: its bytes in an 8-bit file, its Unicode characters in a UTF-8 or UTF-16 one.
+size_t ProfileLength(std::string_view text, ProfileEncoding encoding);
 
 // Reads the file at `path` (a system path) into `document`. A file that does not exist gives an
 // empty document and ok. One that exists but cannot be read (no access, not a regular file, a

@@ -164,6 +164,8 @@ std::string EncodeProfile(std::string_view text, ProfileEncoding encoding) {
 }
 
 #ifdef _WIN32
+bool NarrowTextIsUtf8(ProfileEncoding) { return false; }
+
 std::string NarrowFromUtf8(std::string_view utf8, bool& lossy) {
   return CodePageFromWide(CP_ACP, WideFromCodePage(CP_UTF8, utf8), lossy);
 }
@@ -173,6 +175,8 @@ std::string Utf8FromNarrow(std::string_view narrow) {
   return CodePageFromWide(CP_UTF8, WideFromCodePage(CP_ACP, narrow), lossy);
 }
 #else
+bool NarrowTextIsUtf8(ProfileEncoding encoding) { return encoding != ProfileEncoding::kAnsi; }
+
 std::string NarrowFromUtf8(std::string_view utf8, bool& lossy) {
   if (!IsUtf8(utf8)) lossy = true;
   return std::string(utf8);

@@ -27,6 +27,10 @@ DecodedProfile DecodeProfile(std::string_view bytes);
 // encoding starts with.
 std::string EncodeProfile(std::string_view text, ProfileEncoding encoding);
 
+// Whether the program's 8-bit texts read from a file of `encoding` are UTF-8: those of a Unicode
+// file elsewhere than on Windows, where they are the ANSI code page's.
+bool NarrowTextIsUtf8(ProfileEncoding encoding);
+
 // UTF-8 text as the program's 8-bit text. `lossy` is set when the ANSI code page cannot hold a
 // character of it, which then comes out as "?".
 std::string NarrowFromUtf8(std::string_view utf8, bool& lossy);

@@ -100,9 +100,18 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 }
 
 const KnownKey& NearestKnownKey(std::string_view key) {
-  const KnownKey* nearest = &kKnownKeys[0];
+  // Every key of a correct file is a known one, its own nearest: no distance is worked out.
   for (const KnownKey& known : kKnownKeys) {
-    if (EditDistance(key, known.key) < EditDistance(key, nearest->key)) nearest = &known;
+    if (EqualsIgnoringAsciiCase(key, known.key)) return known;
+  }
+  const KnownKey* nearest = &kKnownKeys[0];
+  size_t nearest_distance = EditDistance(key, nearest->key);
+  for (const KnownKey& known : kKnownKeys) {
+    const size_t distance = EditDistance(key, known.key);
+    if (distance < nearest_distance) {
+      nearest = &known;
+      nearest_distance = distance;
+    }
   }
   return *nearest;
 }
@@ -175,6 +184,56 @@ std::string NumberText(double value, std::string_view non_negative_prefix) {
   return text;
 }
 
+// `text` with each byte beyond ASCII as "\xNN", for a name that is not text in the file's encoding.
+std::string WithBytesShown(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kDigits[byte >> 4];
+      shown += kDigits[byte & 0xf];
+    }
+  }
+  return shown;
+}
+
+const char* EncodingName(ProfileEncoding encoding) {
+  if (encoding == ProfileEncoding::kAnsi) return "ANSI";
+  return encoding == ProfileEncoding::kUtf8 ? "UTF-8" : "UTF-16";
+}
+
+// Notes each line of the file that the reader passes over although it looks meant: a section
+// header without its "]" anywhere, a line without "=" inside the program's sections.
+void NoteStrayLines(const IniDocument& document, const std::string& path, SettingsNotes& notes) {
+  // Enough of a line to find it by: a line of any length stays a short one on standard error.
+  constexpr size_t kShownOfALine = 60;
+  for (const IniDocument::StrayLine& line : document.StrayLines()) {
+    size_t shown = std::min(line.text.size(), kShownOfALine);
+    while (shown < line.text.size() &&
+           (static_cast<unsigned char>(line.text[shown]) & 0xc0) == 0x80) {
+      --shown;
+    }
+    const std::string where = "line " + std::to_string(line.number) + " of " + path + ", \"" +
+                              line.text.substr(0, shown) +
+                              (shown < line.text.size() ? "...\", " : "\", ");
+    const std::string section = line.section.empty() ? "no section" : "[" + line.section + "]";
+    if (line.header) {
+      notes.warnings.push_back(where +
+                               "opens no section, as it lacks its \"]\": the lines after it "
+                               "stay in " +
+                               section);
+    } else if (EqualsIgnoringAsciiCase(line.section, kUserInfo) ||
+               EqualsIgnoringAsciiCase(line.section, kFilesSetup)) {
+      notes.warnings.push_back(where + "in " + section +
+                               " sets nothing: a setting is written Key=value");
+    }
+  }
+}
+
 // Reads the file into `document` and its settings into `settings`, which keeps its defaults
 // unless the file reads as sound settings.
 Status ReadSettingsFile(const std::string& settings_path, IniDocument& document, Settings& settings,
@@ -194,8 +253,10 @@ Status ReadSettingsFile(const std::string& settings_path, IniDocument& document,
   settings = std::move(loaded);
   if (notes != nullptr) {
     *notes = SettingsNotes();
+    notes->Encoding = document.encoding();
     NoteSection(document, kUserInfo, settings_path, *notes);
     NoteSection(document, kFilesSetup, settings_path, *notes);
+    NoteStrayLines(document, settings_path, *notes);
   }
   return Status();
 }
@@ -264,7 +325,16 @@ Status SetDrives(const std::string& settings_path, const std::vector<DriveFolder
   if (Status status = ReadSettingsFile(settings_path, document, read); !status.ok()) {
     return status;
   }
-  for (const auto& [drive, folder] : drives) document.Set(kDrives, std::string(1, drive), folder);
+  for (const auto& [drive, folder] : drives) {
+    if (!document.CanHold(folder)) {
+      const std::string encoding = EncodingName(document.encoding());
+      return Status::Error(settings_path, "the folder " + WithBytesShown(folder) + " for " +
+                                              std::string(1, drive) + ": is not UTF-8, and this " +
+                                              encoding +
+                                              " file would hold it as another folder's name");
+    }
+    document.Set(kDrives, std::string(1, drive), folder);
+  }
   return WriteIniFile(settings_path, document);
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/paths.h"
 #include "platform/status.h"
+#include "settings/profile_text.h"
 
 namespace velomire {
 
@@ -37,6 +38,9 @@ struct SettingsNotes {
   bool DatFileGiven = false;
   bool HelloScreenGiven = false;
   bool BulletinScreenGiven = false;
+  // The settings file's encoding: elsewhere than on Windows, the texts of a UTF-8 or UTF-16 file
+  // are UTF-8.
+  ProfileEncoding Encoding = ProfileEncoding::kAnsi;
   // One line each, without the program's name: a key of "UserInfo" or "Files Setup" the program
   // does not know, naming the nearest one it knows; a switch that is not a number.
   std::vector<std::string> warnings;
@@ -74,7 +78,8 @@ using DriveFolder = std::pair<char, std::string>;
 
 // Adds or replaces each drive's key (one letter) of the "Drives" section with its folder, in one
 // save that keeps every other line of the file; a file that LoadSettings would refuse is left
-// alone.
+// alone, and so is one whose encoding cannot hold a folder's name as it is (a name that is not
+// UTF-8, for a UTF-8 or UTF-16 file), which would be read back as another folder.
 Status SetDrives(const std::string& settings_path, const std::vector<DriveFolder>& drives);
 
 // Writes the nine keys from `settings` and `names` into the file at `settings_path`, keeping

@@ -77,7 +77,7 @@ TEST_F(RunMessages, TheErrorLineSaysWhereThePathCameFromAndWhereItLooked) {
        [](const test::TempDir&) {},
        {"C:\\TARQUEL\\TARQUEL.DAT: ", "(DatFile in " + Settings() + "; ",
         "C: is " + dir().At("nowhere") + ", which does not exist; ",
-        "map it with velomire --map C=<folder>)"}},
+        "map it with " + bbs_.program() + " --map C=<folder>)"}},
       {"a file missing in the mapped folder",
        "C=" + dos + "\r\n",
        [](const test::TempDir& dir) { fs::remove(dir.At("dos/TARQUEL/TARQUEL.DAT")); },
@@ -88,7 +88,7 @@ TEST_F(RunMessages, TheErrorLineSaysWhereThePathCameFromAndWhereItLooked) {
        [](const test::TempDir& dir) { dir.Write("home/.dosemu/drive_c/.keep", ""); },
        {"C:\\TARQUEL\\TARQUEL.DAT: drive C: is not mapped in the [Drives] section (DatFile in " +
             Settings() + "; ",
-        "DOSEMU has C: in " + home + "/.dosemu/drive_c: velomire --map C=" + home +
+        "DOSEMU has C: in " + home + "/.dosemu/drive_c: " + bbs_.program() + " --map C=" + home +
             "/.dosemu/drive_c)"}},
       {"DOSBox mounting C: from a folder with a blank",
        "C=~/gone\r\n",
@@ -98,8 +98,8 @@ TEST_F(RunMessages, TheErrorLineSaysWhereThePathCameFromAndWhereItLooked) {
                    "[sdl]\nfullscreen=false\n[autoexec]\n# the BBS\nmount C \"~/dos box/c\"\n");
        },
        {"C: is " + home + "/gone, which does not exist; DOSBox (" + home +
-        "/.dosbox/dosbox-0.74-3.conf) has C: in " + home + "/dos box/c: velomire --map C=" + home +
-        "/dos box/c)"}},
+        "/.dosbox/dosbox-0.74-3.conf) has C: in " + home + "/dos box/c: " + bbs_.program() +
+        " --map 'C=" + home + "/dos box/c')"}},
       {"a user file that is a folder",
        "C=" + dos + "\r\n",
        [](const test::TempDir& dir) {
@@ -130,15 +130,59 @@ TEST_F(RunMessages, ADefaultPathIsNamedAsTheDefault) {
   bbs_.WriteSettings(settings);
   fs::remove_all(dir().At("dos/TARQUEL/SCREEN"));
   const RunResult result = Run();
-  test::ExpectOneErrorLine(result,
-                           "c:\\tarquel\\screen\\hello1: No such file or directory "
-                           "(the default HelloScreen, as " +
-                               Settings() + " sets none; looked for " + dir().At("dos") +
-                               "/TARQUEL/screen/hello1)");
+  test::ExpectOneErrorLine(result, "c:\\tarquel\\screen\\hello1: the folder " + dir().At("dos") +
+                                       "/TARQUEL/screen does not exist (the default HelloScreen, "
+                                       "as " +
+                                       Settings() + " sets none; looked for " + dir().At("dos") +
+                                       "/TARQUEL/screen/hello1)");
   // With no settings file at all.
   fs::remove(Settings());
   ExpectInOrder(Run().err, {"c:\\tarquel\\tarquel.dat: drive C: is not mapped",
                             "(the default DatFile, as there is no " + Settings()});
+}
+
+// A section header without its "]" opens no section: the keys after it stay in the section
+// before, where they set nothing, so the HELLO screen switched off there is still written. The
+// run says so, naming the line.
+TEST_F(RunMessages, AHeaderWithoutItsBracketIsNamedByItsLine) {
+  bbs_.WriteSettings(
+      "[UserInfo]\r\nFirstRun= 0\r\nDatFile=C:\\TARQUEL\\TARQUEL.DAT\r\n"
+      "[Files Setup\r\nHello= 0\r\n[Drives]\r\nC=" +
+      dir().At("dos") + "\r\n");
+  const RunResult result = Run();
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(result.err,
+                {"velomire: warning: line 4 of " + Settings() +
+                 ", \"[Files Setup\", opens no section, as it lacks its \"]\": the lines after it "
+                 "stay in [UserInfo]\n"});
+  EXPECT_TRUE(dir().Exists("dos/TARQUEL/SCREEN/hello1"));
+}
+
+// Where two settings hold one path, the line blames the setting whose file failed.
+TEST_F(RunMessages, TheLineBlamesTheSettingWhoseFileFailed) {
+  const struct {
+    const char* hello;
+    const char* bulletin;
+    std::string said;
+  } cases[] = {
+      {"C:\\TARQUEL\\SCREEN\\HELLO1", "C:\\TARQUEL\\SCREEN\\HELLO1",
+       "velomire: C:\\TARQUEL\\SCREEN\\HELLO1: the same file as C:\\TARQUEL\\SCREEN\\HELLO1 "
+       "(BulletinScreen in " +
+           Settings()},
+      {"C:\\TARQUEL\\TARQUEL.DAT", "C:\\TARQUEL\\BLT\\BDAY",
+       "velomire: C:\\TARQUEL\\TARQUEL.DAT: this is the BBS configuration, which is never "
+       "replaced (HelloScreen in " +
+           Settings()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    bbs_.WriteSettings(
+        std::string("[UserInfo]\r\nFirstRun= 0\r\nDatFile=C:\\TARQUEL\\TARQUEL.DAT") +
+        "\r\n[Files Setup]\r\nHelloScreen=" + c.hello + "\r\nBulletinScreen=" + c.bulletin +
+        "\r\n[Drives]\r\nC=" + dir().At("dos") + "\r\n");
+    const RunResult result = Run();
+    test::ExpectOneErrorLine(result, c.said);
+  }
 }
 
 // The proposal names the settings file the run was given, so that it maps that file's drive.
@@ -147,7 +191,8 @@ TEST_F(RunMessages, TheProposalKeepsANamedSettingsFile) {
   WriteSettings("");
   fs::rename(Settings(), dir().At("board.INI"));
   const RunResult result = Run({"--settings", dir().At("board.INI"), "/W"});
-  ExpectInOrder(result.err, {"velomire --settings " + dir().At("board.INI") + " --map C="});
+  ExpectInOrder(result.err,
+                {bbs_.program() + " --settings " + dir().At("board.INI") + " --map C="});
 }
 
 // Mistakes that still write the screens: one warning line each, exit status 0.
@@ -191,6 +236,12 @@ TEST_F(RunMessages, SilentMistakesGiveOneWarningEach) {
        "Bulletin=1 (on)\r\n",
        [](const test::TempDir&) {},
        {"Bulletin=1 (on) in ", "it reads as 1, which switches the bulletin on"}},
+      {"a line without \"=\" in the program's section",
+       "Hello 0\r\n",
+       [](const test::TempDir&) {},
+       {"velomire: warning: line 7 of ",
+        "velomir.INI, \"Hello 0\", in [Files Setup] sets nothing: "
+        "a setting is written Key=value\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

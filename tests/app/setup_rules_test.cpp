@@ -214,9 +214,14 @@ TEST_F(SetupRulesTest, OkWithAGoodPathSavesEveryEntryAndEnds) {
   EXPECT_EQ(ScreenFiles(), kNoScreens);
 }
 
+// "not found!" only for a file that is not there: a folder has its own reason.
 TEST_F(SetupRulesTest, OkWithABadPathTellsOnceAndKeepsEverything) {
-  for (const std::string& dat_file :
-       {tree_.dir().At("nowhere/tarquel.dat"), tree_.dir().At("bbs"), std::string()}) {
+  const std::string folder = tree_.dir().At("bbs");
+  for (const auto& [dat_file, said] :
+       {std::pair{tree_.dir().At("nowhere/tarquel.dat"),
+                  tree_.dir().At("nowhere/tarquel.dat") + " not found! Please try again"},
+        std::pair{folder, folder + " could not be opened: Is a directory. Please try again"},
+        std::pair{std::string(), std::string(" not found! Please try again")}}) {
     SCOPED_TRACE(dat_file);
     Open({.first_run = "-1"});
     const std::string before = tree_.SettingsBytes();
@@ -225,8 +230,7 @@ TEST_F(SetupRulesTest, OkWithABadPathTellsOnceAndKeepsEverything) {
 
     rules_->OnButton(Button::kOk);
 
-    EXPECT_EQ(host_.messages,
-              (std::vector<Message>{Plain(dat_file + " not found! Please try again")}));
+    EXPECT_EQ(host_.messages, (std::vector<Message>{Plain(said)}));
     EXPECT_TRUE(host_.exit_codes.empty());
     EXPECT_EQ(tree_.SettingsBytes(), before);
     EXPECT_EQ(state_.settings.DatFile, dat_file);
@@ -307,7 +311,8 @@ TEST_F(SetupRulesTest, TestReportsTheFilesOfEachScreenThatIsOn) {
   }
 }
 
-TEST_F(SetupRulesTest, TestWithABadPathShowsTwoMessagesAndSavesNothing) {
+// One message box for the failed check, as for OK.
+TEST_F(SetupRulesTest, TestWithABadPathShowsOneMessageAndSavesNothing) {
   Open({.first_run = "-1"});
   const std::string before = tree_.SettingsBytes();
   const std::string missing = tree_.dir().At("nowhere.dat");
@@ -315,8 +320,8 @@ TEST_F(SetupRulesTest, TestWithABadPathShowsTwoMessagesAndSavesNothing) {
 
   rules_->OnButton(Button::kTest);
 
-  EXPECT_EQ(host_.messages, (std::vector<Message>{Plain(missing + " not found! Please try again"),
-                                                  Plain(missing + " not found. Try again!")}));
+  EXPECT_EQ(host_.messages,
+            (std::vector<Message>{Plain(missing + " not found! Please try again")}));
   EXPECT_EQ(view_.caption, "Velomire");
   EXPECT_EQ(tree_.SettingsBytes(), before);
   EXPECT_EQ(ScreenFiles(), kNoScreens);
@@ -338,8 +343,7 @@ TEST_F(SetupRulesTest, ACheckThatFailsThroughTheDriveMapSaysSo) {
   EXPECT_EQ(host_.messages,
             (std::vector<Message>{
                 Plain("C:\\TARQUEL\\TARQUEL.DAT not found! Please try again\rdrive C: is not "
-                      "mapped in the [Drives] section; map it with velomire --map C=<folder>"),
-                Plain("C:\\TARQUEL\\TARQUEL.DAT not found. Try again!")}));
+                      "mapped in the [Drives] section; map it with velomire --map C=<folder>")}));
   setenv("HOME", saved_home.c_str(), 1);
 }
 #endif
@@ -575,6 +579,69 @@ TEST_F(SetupRulesTest, ATextTheSettingsFileCannotGiveBackWholeIsRefusedBeforeAny
       }
     }
   }
+}
+
+// A UTF-8 settings file counts its characters, not its bytes: 99 "é" fit, as the reader gives
+// all of them back.
+TEST_F(SetupRulesTest, TheLimitOfAUtf8SettingsFileIsCountedInCharacters) {
+  tree_.WriteSettings({});
+  test::WriteFile(tree_.settings_path(), "\xef\xbb\xbf" + tree_.SettingsBytes());
+  OpenAsSaved();
+  // "é" as the program's texts hold it (the ANSI code page's on Windows) and as the file does.
+#ifdef _WIN32
+  const std::string typed_accent = "\xe9";
+#else
+  const std::string typed_accent = "\xc3\xa9";
+#endif
+  std::string typed, in_file;
+  for (int i = 0; i < 99; ++i) typed += typed_accent, in_file += "\xc3\xa9";
+  view_.Type(Field::kBulletinScreen, typed);
+  rules_->OnFileExit();
+  EXPECT_TRUE(host_.messages.empty()) << host_.messages.front().text;
+  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "BulletinScreen"), in_file);
+
+  OpenAsSaved();
+  view_.Type(Field::kBulletinScreen, typed + typed_accent);
+  rules_->OnFileExit();
+  EXPECT_EQ(host_.messages,
+            (std::vector<Message>{{"Path\\Filename of Bulletin is longer than the 99 "
+                                   "characters that the settings file keeps. "
+                                   "Nothing was saved.",
+                                   kAppTitle, MessageKind::kWarning}}));
+}
+
+// A path pasted in quotes, as Explorer's "Copy as path" gives it, is taken as the settings file
+// gives it back to /W: without the quotes.
+TEST_F(SetupRulesTest, APathInQuotesIsTakenAsTheRunReadsIt) {
+  Open({.first_run = "-1"});
+  view_.Type(Field::kDatFile, "\"" + tree_.dat_file() + "\"");
+  view_.Type(Field::kHelloScreen, " \"" + tree_.hello_screen() + "\" ");
+
+  rules_->OnButton(Button::kTest);
+
+  ASSERT_EQ(host_.messages,
+            (std::vector<Message>{{Report(true, true), "Done!", MessageKind::kPlain}}));
+  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "DatFile"), tree_.dat_file());
+  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "HelloScreen"), tree_.hello_screen());
+}
+
+// A settings file named with --settings that is not there yet: the window says that its first
+// save makes it, and it does.
+TEST_F(SetupRulesTest, ANamedSettingsFileThatIsMissingIsMadeByTheFirstSave) {
+  std::filesystem::remove(tree_.settings_path());
+  state_ = tree_.StartUpState();
+  state_.settings_named = true;
+  state_.settings_given = tree_.settings_path();
+  rules_.emplace(state_, view_, host_);
+  rules_->Load();
+  EXPECT_EQ(host_.messages,
+            (std::vector<Message>{Plain(tree_.settings_path() +
+                                        " does not exist yet: the window shows the defaults, and "
+                                        "OK, Test or File Exit make the file with the settings "
+                                        "shown.")}));
+  view_.Type(Field::kDatFile, tree_.dat_file());
+  rules_->OnButton(Button::kOk);
+  EXPECT_EQ(IniValue(tree_.SettingsBytes(), "DatFile"), tree_.dat_file());
 }
 
 }  // namespace

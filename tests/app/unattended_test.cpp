@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                     run.WriteSettings("-1", "-1", run.HelloPath(),
                                       run.dir_.At("screens/gone/bday"));
                   },
-                  "screens/gone/bday", "No such file or directory"},
+                  "screens/gone/bday", "the folder "},
         FaultCase{"BothScreensOnOnePath",
                   [](UnattendedRun& run) {
                     run.WriteSettings("-1", "-1", run.HelloPath(), run.HelloPath());

@@ -224,5 +224,59 @@ TEST_F(SetupWindowTest, ACharacterOfNoWindowsCodePageIsRefusedBeforeAnythingIsSa
   EXPECT_EQ(IniValue(tree_.SettingsBytes(), "BulletinScreen"), "c:\\tarquel\\blt\\bd\xe9");
 }
 
+// A UTF-8 or UTF-16 settings file holds Unicode: the fields show its characters as they are, and
+// count the 99 the file keeps in characters, as the reader counts them.
+TEST_F(SetupWindowTest, AUnicodeSettingsFileShowsAndKeepsItsCharacters) {
+  const auto utf16 = [](const std::string& utf8) {
+    std::string bytes = "\xff\xfe";
+    for (const char16_t unit : QString::fromStdString(utf8).toStdU16String()) {
+      bytes += static_cast<char>(unit & 0xff);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+  };
+  const auto from_utf16 = [](const std::string& bytes) {
+    std::u16string units;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                     static_cast<unsigned char>(bytes[i + 1]) << 8);
+    }
+    return QString::fromStdU16String(units).toStdString();
+  };
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&)> encode;
+    std::function<std::string(const std::string&)> decode;
+  } encodings[] = {
+      {"UTF-8", [](const std::string& text) { return "\xef\xbb\xbf" + text; },
+       [](const std::string& bytes) { return bytes.substr(3); }},
+      {"UTF-16", utf16, from_utf16},
+  };
+  std::string accents;
+  for (int i = 0; i < 99; ++i) accents += "\xc3\xa9";
+  for (const auto& encoding : encodings) {
+    SCOPED_TRACE(encoding.name);
+    tree_.WriteSettings({.hello_screen = "c:\\H\xc3\x89LLO1"});
+    test::WriteFile(tree_.settings_path(), encoding.encode(tree_.SettingsBytes()));
+    OpenAsSaved();
+    EXPECT_EQ(window_->txthelloscreen()->text(), QString::fromUtf8("c:\\HÉLLO1"));
+
+    window_->txtbltscreen()->setText(QString::fromStdString(accents));
+    window_->mnuexit()->trigger();
+    EXPECT_TRUE(host_.messages.empty()) << host_.messages.front().text;
+    const std::string saved = encoding.decode(tree_.SettingsBytes());
+    EXPECT_EQ(IniValue(saved, "HelloScreen"), "c:\\H\xc3\x89LLO1");
+    EXPECT_EQ(IniValue(saved, "BulletinScreen"), accents);
+
+    OpenAsSaved();
+    window_->txtbltscreen()->setText(QString::fromStdString(accents + "\xc3\xa9"));
+    window_->mnuexit()->trigger();
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].text,
+              "Path\\Filename of Bulletin is longer than the 99 characters that the settings file "
+              "keeps. Nothing was saved.");
+  }
+}
+
 }  // namespace
 }  // namespace velomire

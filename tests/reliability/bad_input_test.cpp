@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "demo/bbs_fixture.h"
-#include "screens/birthdays.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace velomire::test {
@@ -31,7 +30,7 @@ const std::string kMegabyte(1 << 20, 'x');
 std::string HelloWithBirthdays(const std::vector<std::string>& names) {
   std::string screen = kHeader + " \r\nJun-12\r\n"s;
   for (const std::string& name : names) {
-    screen += "   " + name + std::string(kUserNameWidth - name.size(), ' ') + "\r\n";
+    screen += "   " + name + std::string(fixture::kNameWidth - name.size(), ' ') + "\r\n";
   }
   return screen;
 }
@@ -136,7 +135,7 @@ const SettingsCase kSettingsCases[] = {
      [](const InstalledBbs& bbs) {
        return std::vector<std::string>{CutHelloName(bbs), CutHelloName(bbs) + "c"};
      },
-     0, ""},
+     0, "line 4 of "},
     // Keys outside any section are never found: every setting takes its default, and the default
     // configuration on drive C: cannot be opened here.
     {"NoSections",
@@ -175,6 +174,11 @@ TEST_P(SettingsFileTest, IsReadAsStated) {
   EXPECT_EQ(result.exit_code, c.exit_code) << Visible(result.err);
   if (*c.error == '\0') {
     EXPECT_EQ(result.err, "");
+  } else if (c.exit_code == 0) {
+    // A warning, one short line.
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << Visible(result.err);
+    EXPECT_LT(result.err.size(), 400U);
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << Visible(result.err);
   } else {
     ExpectOneErrorLine(result, c.error);
   }
@@ -229,12 +233,13 @@ TEST_F(BadInput, AnEmptyUserFileMeansNoBirthdays) {
 TEST_F(BadInput, UsersPastRecord32767AreListed) {
   constexpr int kRecords = 40000;
   bbs_.WriteUsers("");
-  std::filesystem::resize_file(bbs_.UserFilePath(), std::uintmax_t{kRecords} * kUserRecordSize);
+  std::filesystem::resize_file(bbs_.UserFilePath(),
+                               std::uintmax_t{kRecords} * fixture::kRecordSize);
   std::fstream users(bbs_.UserFilePath(), std::ios::binary | std::ios::in | std::ios::out);
   std::vector<std::string> names;
   for (const int record : {1, 32767, 32768, kRecords}) {
     names.push_back("USER " + std::to_string(record));
-    users.seekp(static_cast<std::streamoff>((record - 1) * kUserRecordSize));
+    users.seekp(static_cast<std::streamoff>((record - 1) * fixture::kRecordSize));
     users << fixture::UserRecord(names.back(), "06-12-70");
   }
   users.close();

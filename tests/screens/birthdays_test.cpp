@@ -123,7 +123,7 @@ class UserFileTest : public ::testing::Test {
 };
 
 TEST_F(UserFileTest, MatchesComeInFileOrderWithNamesAndDatesAsStored) {
-  std::string name_with_padding(kUserNameWidth, '\0');
+  std::string name_with_padding(fixture::kNameWidth, '\0');
   name_with_padding.replace(0, 5, "NULLS");
   const std::string users =
       dir_.Write("users.dat", fixture::UserRecord("FIRST", "06-12-70") +
@@ -162,24 +162,25 @@ TEST_F(UserFileTest, TrailingPartialRecordCountsFrom688Bytes) {
     ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_, way).ok());
     EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{1}));
 
-    // A partial record that begins in the first 1 MiB chunk and ends in the second.
+    // A partial record that begins in the first 4 MiB chunk and ends in the second.
     std::string nobody;
-    for (int record = 0; record < 762; ++record) nobody += fixture::UserRecord("N", "01-01-70");
-    test::WriteFile(users, nobody + partial.substr(0, (1 << 20) + 100 - nobody.size()));
+    for (int record = 0; record < 3050; ++record) nobody += fixture::UserRecord("N", "01-01-70");
+    test::WriteFile(users, nobody + partial.substr(0, (4 << 20) + 200 - nobody.size()));
     ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_, way).ok());
-    EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{763}));
+    EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{3051}));
   }
 }
 
-// Matches on both sides of the boundaries of the scan's 1 MiB chunks and in the records that
-// straddle them (763 and 1526), and record numbers past 32767, mapped and read.
+// Matches on both sides of the boundaries of chunks of 1 MiB and of the scan's 4 MiB and in the
+// records that straddle them (763, 1526, 3051 and 6101), and record numbers past 32767, mapped
+// and read.
 TEST_F(UserFileTest, EveryRecordIsConsideredAcrossChunksAndPast32767) {
-  const std::vector<std::uint64_t> wanted = {1,    762,  763,   764,   1525,
-                                             1526, 1527, 32767, 32768, 32770};
+  const std::vector<std::uint64_t> wanted = {1,    762,  763,  764,  1525,  1526,  1527, 3050,
+                                             3051, 3052, 6101, 6102, 32767, 32768, 32770};
   const std::string nobody = fixture::UserRecord("NOBODY", "01-01-70");
   const std::string someone = fixture::UserRecord("SOMEONE", "06-13-70");
   std::string bytes;
-  bytes.reserve(wanted.back() * kUserRecordSize);
+  bytes.reserve(wanted.back() * fixture::kRecordSize);
   for (std::uint64_t record = 1, next = 0; record <= wanted.back(); ++record) {
     const bool match = record == wanted[next];
     if (match) ++next;
@@ -221,6 +222,21 @@ TEST_F(UserFileTest, UnreadableUserFileFails) {
     EXPECT_TRUE(matches_.empty()) << path;
   }
 }
+
+#ifndef _WIN32
+// A match numbers its record in 32 bits: a user file of more records is refused before it is
+// read, not numbered wrong. The file is sparse, so it takes no room.
+TEST_F(UserFileTest, UserFileOfMoreRecordsThanAMatchCanNumberFails) {
+  const std::string users = dir_.Write("users.dat", "");
+  const off_t size = static_cast<off_t>((std::uint64_t{1} << 32) * kUserRecordSize);
+  if (truncate(users.c_str(), size) != 0) GTEST_SKIP() << "this file system holds no such file";
+  matches_ = {Match{1}};
+  const Status scanned = ScanUserFile(users, PathRules(), today_, kWeek, matches_);
+  EXPECT_FALSE(scanned.ok());
+  EXPECT_EQ(scanned.reason(), "The user file holds more than 4,294,967,295 records");
+  EXPECT_TRUE(matches_.empty());
+}
+#endif
 
 #ifndef _WIN32  // Windows refuses to cut a file shorter while it is mapped
 // Whether this process has a mapping of the file `path`.

@@ -31,8 +31,8 @@ Match User(std::string_view name, std::string_view birth_date) {
   return match;
 }
 
-// The date `offset` days from `from`, as a birth date "mm-dd-yy".
-std::string BornOn(Date from, int offset) { return fixture::BirthDate(AddDays(from, offset)); }
+// A birth date `offset` days after 10 June, within June.
+std::string BornInJuneWeek(int offset) { return fixture::BirthDate(Date{1970, 6, 10 + offset}); }
 
 // The colour codes that the name lines of a colour file carry, in order.
 std::vector<int> NameColours(const std::string& colour_file) {
@@ -153,7 +153,7 @@ TEST_P(ColourRotationTest, NamesTakeTheirColoursInTurn) {
   MatchList matches;
   for (size_t day = 0; day < GetParam().names_per_day.size(); ++day) {
     for (int n = 0; n < GetParam().names_per_day[day]; ++n) {
-      matches.push_back(User("NAME", BornOn(kJune10th1996, static_cast<int>(day))));
+      matches.push_back(User("NAME", BornInJuneWeek(static_cast<int>(day))));
     }
   }
   EXPECT_EQ(NameColours(Generate(matches).colour), GetParam().colours);

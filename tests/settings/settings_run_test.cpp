@@ -128,7 +128,13 @@ TEST_P(SettingsRunTest, WritesWhatTheSettingsSayOrNothing) {
   const test::RunResult result = RunAt("1996-06-10");
   if (c.error.empty()) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    // A run with both screens off says that it wrote nothing.
+    EXPECT_EQ(result.err, c.written.empty() ? "velomire: warning: Hello and Bulletin are both off "
+                                              "in " +
+                                                  settings_path +
+                                                  ": no screen is switched on, so no file was "
+                                                  "written\n"
+                                            : "");
   } else {
     std::string line = "velomire: " + c.error + "\n";
     line.replace(line.find("<settings>"), 10, settings_path);

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "demo/bbs_fixture.h"
-#include "screens/birthdays.h"
 
 namespace velomire::test {
 
@@ -11,7 +10,7 @@ namespace fs = std::filesystem;
 
 std::string UsersBornOn(int first, int count, std::string_view birth_date) {
   std::string records;
-  records.reserve(static_cast<size_t>(count) * kUserRecordSize);
+  records.reserve(static_cast<size_t>(count) * fixture::kRecordSize);
   for (int n = first; n < first + count; ++n) {
     records += fixture::UserRecord("USER " + std::to_string(n), birth_date);
   }

@@ -41,7 +41,7 @@ void BbsTree::WriteSettings(const SavedSettings& saved) const {
 ProgramState BbsTree::StartUpState() const {
   ProgramState state;
   state.SettingsPath = settings_path();
-  state.settings_status = LoadSettings(state.SettingsPath, state.settings);
+  state.settings_status = LoadSettings(state.SettingsPath, state.settings, &state.settings_notes);
   state.today = [] { return kToday; };
   return state;
 }

@@ -30,7 +30,7 @@ void MakeRoomForTitle(QMessageBox& box) {
 
 void QtWindowHost::ShowMessage(const Message& message) {
   // A message box breaks lines at LF only; the program's own texts break them with a lone CR.
-  QString text = DecodeAnsi(message.text);
+  QString text = DecodeMessage(message.text);
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   const QMessageBox::Icon icon =
       message.kind == MessageKind::kWarning ? QMessageBox::Warning : QMessageBox::NoIcon;

@@ -75,7 +75,8 @@ void PathField::focusInEvent(QFocusEvent* event) {
   on_focus_();
 }
 
-SetupWindow::SetupWindow(ProgramState& state, WindowHost& host) : rules_(state, *this, host) {
+SetupWindow::SetupWindow(ProgramState& state, WindowHost& host)
+    : state_(state), rules_(state, *this, host) {
   setObjectName(QStringLiteral("stats"));
   // A fixed single border: no maximize button, as the window cannot be resized.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -179,19 +180,23 @@ PathField* SetupWindow::FieldAt(Field field) const {
 
 QCheckBox* SetupWindow::BoxAt(Box box) const { return boxes_.at(static_cast<size_t>(box)); }
 
+bool SetupWindow::SettingsAreUtf8() const {
+  return NarrowTextIsUtf8(state_.settings_notes.Encoding);
+}
+
 std::string SetupWindow::FieldText(Field field) const {
   bool lossy = false;
-  return EncodeAnsi(FieldAt(field)->text(), lossy);
+  return EncodeSetting(FieldAt(field)->text(), SettingsAreUtf8(), lossy);
 }
 
 bool SetupWindow::FieldTextIsWhole(Field field) const {
   bool lossy = false;
-  static_cast<void>(EncodeAnsi(FieldAt(field)->text(), lossy));
+  static_cast<void>(EncodeSetting(FieldAt(field)->text(), SettingsAreUtf8(), lossy));
   return !lossy;
 }
 
 void SetupWindow::SetFieldText(Field field, const std::string& text) {
-  FieldAt(field)->setText(DecodeAnsi(text));
+  FieldAt(field)->setText(DecodeSetting(text, SettingsAreUtf8()));
 }
 
 void SetupWindow::EnableField(Field field, bool enabled) { FieldAt(field)->setEnabled(enabled); }
@@ -204,7 +209,7 @@ bool SetupWindow::BoxChecked(Box box) const { return BoxAt(box)->isChecked(); }
 
 void SetupWindow::SetBoxChecked(Box box, bool checked) { BoxAt(box)->setChecked(checked); }
 
-void SetupWindow::SetCaption(const std::string& caption) { setWindowTitle(DecodeAnsi(caption)); }
+void SetupWindow::SetCaption(const std::string& caption) { setWindowTitle(DecodeMessage(caption)); }
 
 void SetupWindow::closeEvent(QCloseEvent* event) {
   rules_.OnClose();

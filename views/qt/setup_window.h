@@ -62,8 +62,11 @@ class SetupWindow : public QMainWindow, public SetupView {
   void BuildControls();
   void BuildMenus();
   PathField* FieldAt(Field field) const;
+  // Whether the settings' texts are UTF-8 (from a UTF-8 or UTF-16 settings file) rather than ANSI.
+  bool SettingsAreUtf8() const;
   QCheckBox* BoxAt(Box box) const;
 
+  const ProgramState& state_;
   SetupWindowRules rules_;
   std::array<PathField*, 3> fields_{};
   std::array<QCheckBox*, 2> boxes_{};
