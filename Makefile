@@ -1,10 +1,13 @@
 # Thin wrapper over the CMake presets. `make demo` and `make test` do all the set-up on a fresh
-# Debian 12 machine (packages through apt-get, sudo when not root).
+# Debian 12 machine (packages through apt-get, sudo when not root; without sudo a line names what
+# to install as root).
 PRESET ?= default
 BUILD := build/$(PRESET)
 
 .PHONY: all setup build demo test bench clean setup-reliability asan-test fuzz lint format-check
-.PHONY: setup-windows windows windows-test server package package-test windows-package
+.PHONY: setup-windows windows windows-test server setup-package package setup-package-test
+.PHONY: package-test package-reproducible setup-container-test systemd-container-test
+.PHONY: windows-package
 
 all: build
 
@@ -28,6 +31,7 @@ bench: build
 # needs only cmake, ninja-build and g++): the preset refuses those three packages, so this also
 # checks that nothing else asks for them.
 server:
+	./scripts/setup.sh --only cmake ninja-build g++ make
 	cmake --preset server
 	cmake --build --preset server
 
@@ -66,20 +70,39 @@ windows-test: windows build
 	./scripts/windows-test.sh build/windows $(BUILD)
 
 # The Debian packages velomire (the program, without Qt) and velomire-window (the setup window),
-# as $(BUILD)/velomire_0.1-1_amd64.deb and velomire-window_0.1-1_amd64.deb. package-test installs
-# them on this machine with apt, runs them, purges them and checks that nothing is left (root).
-PACKAGE_PACKAGES := dpkg-dev file
-PACKAGE_TEST_PACKAGES := lintian mandoc systemd
+# with their -dbgsym packages, built by dpkg-buildpackage from debian/ in a copy of the tree
+# under build/package/ (any account; the test suite runs in the build). package-test checks them
+# (lintian, hardening-check, the units' sandbox, the AppStream and desktop files), installs them
+# on this machine with apt, runs them, purges them and checks that nothing is left (root).
+# package-reproducible builds them again from a copy elsewhere and compares them byte for byte.
+PACKAGE_PACKAGES := dpkg-dev debhelper
+PACKAGE_TEST_PACKAGES := lintian devscripts mandoc systemd appstream desktop-file-utils
 
-package: build
+setup-package:
 	./scripts/setup.sh $(PACKAGE_PACKAGES)
-	cd $(BUILD) && cpack
 
-package-test: package
-	./scripts/setup.sh $(PACKAGE_TEST_PACKAGES)
-	./scripts/package-test.sh $(BUILD)
+package: setup-package
+	./scripts/package.sh build/package
 
-# The portable folder for Windows sysops as build/windows/velomire-0.1-windows.zip, and a check
+setup-package-test:
+	./scripts/setup.sh --only $(PACKAGE_TEST_PACKAGES)
+
+package-test: package setup-package-test
+	./scripts/package-test.sh build/package
+
+package-reproducible: package
+	./scripts/package-reproducible.sh build/package
+
+# The systemd units in a booted Debian 12 container (debootstrap, systemd-nspawn; root).
+CONTAINER_TEST_PACKAGES := debootstrap systemd-container
+
+setup-container-test:
+	./scripts/setup.sh --only $(CONTAINER_TEST_PACKAGES)
+
+systemd-container-test: package setup-container-test
+	./scripts/systemd-container-test.sh build/package
+
+# The portable folder for Windows sysops as build/windows/velomire-VERSION-windows.zip, and a check
 # of what it holds.
 windows-package: windows
 	cd build/windows && cpack

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/startup.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace velomire {
@@ -11,7 +12,7 @@ namespace {
 // "X=DIR" with one drive letter and a folder.
 bool ParseMapping(std::string_view text, DriveMapping& mapping) {
   if (text.size() < 3 || !IsAsciiLetter(text[0]) || text[1] != '=') return false;
-  mapping.drive = AsciiUpper(text.substr(0, 1))[0];
+  mapping.drive = DriveLetter(text);
   mapping.folder = std::string(text.substr(2));
   return !TrimBlanks(mapping.folder).empty();
 }

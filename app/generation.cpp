@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "platform/replacement.h"
-#include "platform/target_file.h"
 #include "screens/birthdays.h"
 #include "screens/screen_writer.h"
 
@@ -24,10 +23,9 @@ std::vector<KeptFile> BbsOwnFiles(const ProgramState& state, const PathRules& ru
   return files;
 }
 
-// The setting that names the `index`th file of ScreenTargets: the HELLO screen's two come first
-// when it is on.
+// The setting that names the `index`th file of ScreenTargets.
 std::string SettingOfTarget(const Settings& settings, size_t index) {
-  return settings.Hello != 0 && index < 2 ? "HelloScreen" : "BulletinScreen";
+  return ScreenTargets(settings).at(index).setting;
 }
 
 // The enabled screen files on this system, each with the text it is to hold. On a failure,
@@ -42,56 +40,6 @@ Status DecideTargets(const Settings& settings, const PathRules& rules, const Scr
       failed = SettingOfTarget(settings, files.size() - 1);
       return resolved;
     }
-  }
-  return Status();
-}
-
-// Whether the opened `target` is the file at `path`: by the file opened where there is one.
-bool IsFileAt(const TargetFile& target, const std::string& target_path, const std::string& path) {
-  FileId id;
-  if (target.facts().exists && IdOfPath(path, id)) return id == target.facts().id;
-  return NameSameFile(target_path, path);
-}
-
-// Each target opened and checked as the replacement checks it before it creates anything (the
-// BBS's own files, the file itself, another target naming the same file), so that a preview fails
-// where the run would; nothing is written.
-// `exists` tells of each target whether there is a file to replace; on a failure, `failed` is
-// the index of the file that failed.
-Status CheckTargets(const std::vector<FileReplacement>& files, const std::vector<KeptFile>& kept,
-                    std::vector<bool>& exists, size_t& failed) {
-  std::vector<TargetFile> opened(files.size());
-  for (failed = 0; failed < files.size(); ++failed) {
-    const FileReplacement& file = files[failed];
-    TargetFile& target = opened[failed];
-    const auto is_kept = [&](auto&& same) {
-      for (const KeptFile& own : kept) {
-        if (!own.path.empty() && same(own.path)) {
-          return Status::Error(file.shown, "this is " + own.what + ", which is never replaced");
-        }
-      }
-      return Status();
-    };
-    if (Status s = is_kept([&](const std::string& p) { return NameSameFile(file.target, p); });
-        !s.ok()) {
-      return s;
-    }
-    if (Status s = target.Open(file.target, file.shown); !s.ok()) return s;
-    if (target.in_place() && target.facts().links > 1) {
-      return Status::Error(file.shown,
-                           "it has other names, and here it could only be rewritten in place, "
-                           "which would change them too");
-    }
-    if (Status s = is_kept([&](const std::string& p) { return IsFileAt(target, file.target, p); });
-        !s.ok()) {
-      return s;
-    }
-    for (size_t earlier = 0; earlier < failed; ++earlier) {
-      if (IsFileAt(target, file.target, files[earlier].target)) {
-        return Status::Error(file.shown, "the same file as " + files[earlier].shown);
-      }
-    }
-    exists.push_back(target.facts().exists);
   }
   return Status();
 }
@@ -159,7 +107,7 @@ std::string SettingThatFailed(const Settings& settings, const std::vector<FileRe
                               const std::vector<KeptFile>& kept, const Status& failure) {
   std::vector<bool> exists;
   size_t index = 0;
-  const Status again = CheckTargets(files, kept, exists, index);
+  const Status again = CheckReplacement(files, kept, exists, index);
   if (again.ok() || again.path() != failure.path()) {
     index = 0;
     while (index < files.size() && files[index].shown != failure.path()) ++index;
@@ -175,8 +123,6 @@ Status ReadBbsConfiguration(ProgramState& state) {
 }
 
 Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated) {
-  generated.HelloColourPath = ColourPath(state.settings.HelloScreen);
-  generated.BulletinColourPath = ColourPath(state.settings.BulletinScreen);
   // One date for the whole generation, so that a run across midnight cannot mix two days.
   const Date today = state.today();
   const PathRules rules = state.Paths();
@@ -209,7 +155,7 @@ Status PreviewScreens(const ProgramState& state, PreviewedScreens& previewed) {
   }
   std::vector<bool> exists;
   size_t failed = 0;
-  if (Status s = CheckTargets(files, BbsOwnFiles(state, rules), exists, failed); !s.ok()) {
+  if (Status s = CheckReplacement(files, BbsOwnFiles(state, rules), exists, failed); !s.ok()) {
     previewed.FailedSetting = SettingOfTarget(state.settings, failed);
     return s;
   }

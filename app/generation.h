@@ -10,11 +10,9 @@
 
 namespace velomire {
 
-// What a generation wrote, for the window's report. The colour paths are HelloScreen and
-// BulletinScreen with "c" appended, set whatever the switches hold.
+// What a generation wrote, for the window's report and the record of a scheduled run (the files
+// themselves are ScreenTargets of the settings it ran with).
 struct GeneratedScreens {
-  std::string HelloColourPath;
-  std::string BulletinColourPath;
   // The files replaced and the birthdays they list, for the record of a scheduled run.
   size_t FilesWritten = 0;
   size_t Birthdays = 0;

@@ -163,7 +163,7 @@ std::vector<Candidate> EmulatorFolders(char drive) {
 // gives it when one does and the map names another, else the form of the command when
 // `or_the_form` is set, else "".
 std::string MapProposal(const ProgramState& state, std::string_view path, bool or_the_form) {
-  const char drive = AsciiUpper(path.substr(0, 1))[0];
+  const char drive = DriveLetter(path);
   const std::string letter(1, drive);
   const std::string command =
       ShellWord(state.ProgramFile) +

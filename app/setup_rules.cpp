@@ -1,11 +1,13 @@
 #include "app/setup_rules.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/generation.h"
 #include "app/run_messages.h"
 #include "app/setup_layout.h"
 #include "platform/input_file.h"
+#include "screens/screen_writer.h"
 #include "settings/ini.h"
 
 namespace velomire {
@@ -28,16 +30,13 @@ std::string FieldName(Field field) {
   return std::string(label);
 }
 
-// One line per file of each enabled screen; each line ends in CR but the very last bulletin line.
-std::string TestReport(const Settings& settings, const GeneratedScreens& screens) {
+// One line per file of each enabled screen; each line ends in CR but the bulletin's colour line,
+// the very last.
+std::string TestReport(const Settings& settings) {
   std::string report;
-  if (settings.Hello != 0) {
-    report += settings.HelloScreen + kWritten + '\r';
-    report += screens.HelloColourPath + kWritten + '\r';
-  }
-  if (settings.Bulletin != 0) {
-    report += settings.BulletinScreen + kWritten + '\r';
-    report += screens.BulletinColourPath + kWritten;
+  for (const ScreenFile& file : ScreenTargets(settings)) {
+    report += file.path + kWritten;
+    if (!file.colour || std::string_view(file.setting) != "BulletinScreen") report += '\r';
   }
   return report;
 }
@@ -131,7 +130,7 @@ void SetupWindowRules::OnTest() {
          MessageKind::kWarning);
     return;
   }
-  host_.ShowMessage({TestReport(state_.settings, generated), "Done!", MessageKind::kPlain});
+  host_.ShowMessage({TestReport(state_.settings), "Done!", MessageKind::kPlain});
   ShowNewWarnings();
 }
 

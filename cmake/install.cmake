@@ -13,6 +13,8 @@ if(WIN32)
   set(VELOMIRE_BIN_DIR .)
   set(VELOMIRE_DOC_DIR .)
 else()
+  # The Debian packages' prefix (debian/rules builds with CMake's /usr).
+  set(VELOMIRE_PACKAGE_PREFIX /usr)
   set(VELOMIRE_BIN_DIR bin)
   set(VELOMIRE_WINDOW_DIR lib/velomire)
   set(VELOMIRE_DOC_DIR share/doc/velomire)

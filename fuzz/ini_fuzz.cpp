@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/code_page.h"
 #include "platform/text.h"
 #include "settings/ini.h"
 #include "settings/profile_text.h"

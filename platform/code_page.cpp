@@ -16,6 +16,8 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+bool IsContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
+
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -84,6 +86,91 @@ std::string CodePageFromWide(unsigned code_page, std::wstring_view wide, bool& l
   return narrow;
 }
 
+#endif  // _WIN32
+
+bool NextUtf8CodePoint(std::string_view text, size_t& at, char32_t& code_point) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  size_t length = 1;
+  char32_t minimum = 0;
+  if (byte < 0x80) {
+    code_point = byte;
+  } else if ((byte & 0xe0) == 0xc0) {
+    length = 2, minimum = 0x80, code_point = byte & 0x1f;
+  } else if ((byte & 0xf0) == 0xe0) {
+    length = 3, minimum = 0x800, code_point = byte & 0x0f;
+  } else if ((byte & 0xf8) == 0xf0) {
+    length = 4, minimum = 0x10000, code_point = byte & 0x07;
+  } else {
+    ++at;
+    return false;
+  }
+  if (text.size() - at < length) {
+    ++at;
+    return false;
+  }
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if (!IsContinuation(next)) {
+      ++at;
+      return false;
+    }
+    code_point = (code_point << 6) | (next & 0x3f);
+  }
+  if (code_point < minimum || code_point > 0x10ffff ||
+      (code_point >= 0xd800 && code_point <= 0xdfff)) {
+    ++at;
+    return false;
+  }
+  at += length;
+  return true;
+}
+
+bool IsUtf8(std::string_view text) {
+  char32_t code_point;
+  for (size_t at = 0; at < text.size();) {
+    if (!NextUtf8CodePoint(text, at, code_point)) return false;
+  }
+  return true;
+}
+
+void AppendUtf8(char32_t code_point, std::string& out) {
+  if (code_point < 0x80) {
+    out += static_cast<char>(code_point);
+    return;
+  }
+  int continuation_bytes = code_point < 0x800 ? 1 : code_point < 0x10000 ? 2 : 3;
+  static constexpr unsigned char kLead[] = {0, 0xc0, 0xe0, 0xf0};
+  out += static_cast<char>(kLead[continuation_bytes] | (code_point >> (6 * continuation_bytes)));
+  while (continuation_bytes-- > 0) {
+    out += static_cast<char>(0x80 | ((code_point >> (6 * continuation_bytes)) & 0x3f));
+  }
+}
+
+#ifdef _WIN32
+bool KeepsUnicodeTextAsUtf8() { return false; }
+
+std::string NarrowFromUtf8(std::string_view utf8, bool& lossy) {
+  return CodePageFromWide(CP_ACP, WideFromCodePage(CP_UTF8, utf8), lossy);
+}
+
+std::string Utf8FromNarrow(std::string_view narrow) {
+  bool lossy = false;
+  return CodePageFromWide(CP_UTF8, WideFromCodePage(CP_ACP, narrow), lossy);
+}
+#else
+bool KeepsUnicodeTextAsUtf8() { return true; }
+
+std::string NarrowFromUtf8(std::string_view utf8, bool& lossy) {
+  if (!IsUtf8(utf8)) lossy = true;
+  return std::string(utf8);
+}
+
+std::string Utf8FromNarrow(std::string_view narrow) {
+  if (IsUtf8(narrow)) return std::string(narrow);
+  std::string utf8;
+  for (const char c : narrow) AppendUtf8(Cp1252Character(static_cast<unsigned char>(c)), utf8);
+  return utf8;
+}
 #endif  // _WIN32
 
 }  // namespace velomire

@@ -20,6 +20,28 @@ std::u16string Utf16FromCp1252(std::string_view bytes);
 // The inverse of Utf16FromCp1252; `lossy` is set when a character of `text` has no byte there.
 std::string Cp1252FromUtf16(std::u16string_view text, bool& lossy);
 
+// Whether `text` is valid UTF-8 (no overlong forms, no surrogates).
+bool IsUtf8(std::string_view text);
+
+// The code point of the UTF-8 sequence at `at`, which moves past it; false, with `at` moved one
+// byte, for a byte that starts no valid sequence (overlong forms and surrogates included).
+bool NextUtf8CodePoint(std::string_view text, size_t& at, char32_t& code_point);
+
+// Appends `code_point` to `out` in UTF-8.
+void AppendUtf8(char32_t code_point, std::string& out);
+
+// Whether the program keeps the texts of a Unicode file (a settings file with a byte-order mark)
+// as UTF-8, as it does elsewhere than on Windows; there every 8-bit text is the ANSI code page's.
+bool KeepsUnicodeTextAsUtf8();
+
+// UTF-8 text as the program's 8-bit text. `lossy` is set when the ANSI code page cannot hold a
+// character of it, which then comes out as "?" (elsewhere than on Windows: when it is no UTF-8).
+std::string NarrowFromUtf8(std::string_view utf8, bool& lossy);
+
+// The program's 8-bit text as UTF-8. Elsewhere than on Windows, bytes that are not UTF-8 (texts
+// of the BBS, which are in a Windows code page) are taken as characters of code page 1252.
+std::string Utf8FromNarrow(std::string_view narrow);
+
 #ifdef _WIN32
 // `text` of `code_page` (CP_ACP, CP_UTF8, ...) in UTF-16.
 std::wstring WideFromCodePage(unsigned code_page, std::string_view text);

@@ -25,6 +25,8 @@ bool HasDriveLetter(std::string_view path) {
   return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
 }
 
+char DriveLetter(std::string_view text) { return AsciiUpper(text.substr(0, 1)).front(); }
+
 #ifdef _WIN32
 
 namespace {
@@ -94,8 +96,6 @@ namespace {
 namespace fs = std::filesystem;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char DriveOf(std::string_view path) { return AsciiUpper(path.substr(0, 1))[0]; }
 
 std::string NotMappedReason(char drive) {
   return "drive " + std::string(1, drive) + ": is not mapped in the [Drives] section";
@@ -223,7 +223,7 @@ std::string MappedFolder(std::string_view entry, const std::string& settings_fol
 
 std::string PathRules::DriveMapFault(std::string_view path) const {
   if (!HasDriveLetter(path)) return "";
-  const char drive = DriveOf(path);
+  const char drive = DriveLetter(path);
   const auto mapped = drives_.find(drive);
   if (mapped == drives_.end() || mapped->second.empty()) return NotMappedReason(drive);
   std::error_code error;
@@ -243,7 +243,7 @@ Status PathRules::Resolve(std::string_view path, std::string& system_path) const
   }
   std::string top;
   if (HasDriveLetter(path)) {
-    const char drive = DriveOf(path);
+    const char drive = DriveLetter(path);
     const auto mapped = drives_.find(drive);
     if (mapped == drives_.end() || mapped->second.empty()) {
       return Status::Error(std::string(path), NotMappedReason(drive));

@@ -34,6 +34,9 @@ std::string MappedFolder(std::string_view entry, const std::string& settings_fol
 // Whether `path` starts with a drive letter and a colon ("C:", "c:\\tarquel").
 bool HasDriveLetter(std::string_view path);
 
+// The drive letter `text` starts with, in upper case: 'C' for "c:\\tarquel" or "c=/srv/dos".
+char DriveLetter(std::string_view text);
+
 // The running account's home folder, or "" when it has none.
 std::string HomeFolder();
 

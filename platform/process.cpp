@@ -1,6 +1,9 @@
 #include "platform/process.h"
 
 #include <filesystem>
+#include <system_error>
+
+#include "platform/text.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -75,5 +78,27 @@ std::string JoinPath(const std::string& directory, const std::string& file_name)
 #endif
   return ends_in_separator ? directory + file_name : directory + kSeparator + file_name;
 }
+
+#ifdef _WIN32
+std::string FindFileName(const std::string& directory, const std::string& file_name) {
+  return JoinPath(directory, file_name);
+}
+#else
+std::string FindFileName(const std::string& directory, const std::string& file_name) {
+  std::string exact = JoinPath(directory, file_name);
+  std::error_code error;
+  if (std::filesystem::symlink_status(exact, error).type() !=
+      std::filesystem::file_type::not_found) {
+    return exact;
+  }
+  std::string found;
+  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (EqualsIgnoringAsciiCase(name, file_name) && (found.empty() || name < found)) found = name;
+  }
+  return found.empty() ? exact : JoinPath(directory, found);
+}
+#endif  // _WIN32
 
 }  // namespace velomire

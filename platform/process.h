@@ -1,5 +1,5 @@
 // What the program learns about its own process: the directory of its executable, and the
-// settings-file path beside it.
+// settings-file path beside it, found as the system finds names.
 #pragma once
 
 #include <string>
@@ -16,5 +16,10 @@ Status ExecutableDirectory(std::string& directory);
 
 // `directory` joined with `file_name` by the system's separator, never doubling it.
 std::string JoinPath(const std::string& directory, const std::string& file_name);
+
+// The path of `file_name` in `directory` as the system finds it: on Windows the name itself, which
+// the system finds in any case; elsewhere the name itself when it is there, else the first (by
+// byte order) name of the directory equal to it but for ASCII case, else the name itself.
+std::string FindFileName(const std::string& directory, const std::string& file_name);
 
 }  // namespace velomire

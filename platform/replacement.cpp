@@ -1,17 +1,19 @@
-// The replacement of a set of files, step by step. The states of one file, in order:
+// The replacement of a set of files, step by step (each file's states are TargetFile's):
 //
-//   opened    its directory open and the file checked, its old content in memory; nothing on
-//             the disk has changed.
-//   written   the new content complete and synced in a temporary file beside the target.
-//   replaced  the temporary renamed over the target (or the target rewritten in place).
+//   1. every target's folder opened, then the folders locked in one order;
+//   2. under the lock, every target looked at and checked, then the leftovers of killed runs
+//      removed from each folder; nothing on the disk has changed before this;
+//   3. every new content written to its temporary, their write-back started together, then each
+//      synced;
+//   4. each temporary renamed over its target, the rewrites in place last; each folder synced
+//      once.
 //
 // When a step fails, each replaced file goes back, newest first: its old content is written to a
 // new temporary and renamed over it (or rewritten in place); a file that did not exist before is
-// removed again; a file rewritten in place that cannot get its old bytes back is named in the
-// failure. A kill at any moment leaves every target whole, old or new (but for one being
-// rewritten in place), and at most some temporaries, which the next run in that directory removes
-// before it writes its own. Nothing is written for a later run to read: a later run never acts on
-// what an earlier one left.
+// removed again; a file that cannot get its old content back is named in the failure. A kill at
+// any moment leaves every target whole, old or new (but for one being rewritten in place), and at
+// most some temporaries, which the next run in that folder removes before it writes its own.
+// Nothing is written for a later run to read: a later run never acts on what an earlier one left.
 #include "platform/replacement.h"
 
 #include <algorithm>
@@ -34,8 +36,6 @@ namespace fs = std::filesystem;
 struct Step {
   const FileReplacement* file = nullptr;
   TargetFile target;
-  std::string temporary;  // written: the new content, beside the target
-  FileId made;            // replaced, where there was no file before: the new one
   bool replaced = false;
 };
 
@@ -75,9 +75,33 @@ bool IsFile(const Step& step, const std::string& path) {
   return NameSameFile(step.file->target, path);
 }
 
-// Every target opened and checked before anything is created.
-Status OpenTargets(std::vector<Step>& steps, const std::vector<KeptFile>& kept) {
-  for (size_t i = 0; i < steps.size(); ++i) {
+// Every target's folder opened, then locked in one order, so that two runs over the same folders
+// cannot wait for each other. On a failure, `failed` is the index of the target it names.
+Status OpenAndLockFolders(std::vector<Step>& steps, RunLock& lock, size_t& failed) {
+  for (failed = 0; failed < steps.size(); ++failed) {
+    Step& step = steps[failed];
+    if (Status opened = step.target.OpenFolder(step.file->target, step.file->shown); !opened.ok()) {
+      return opened;
+    }
+  }
+  std::vector<const Step*> order;
+  for (const Step& step : steps) order.push_back(&step);
+  std::sort(order.begin(), order.end(), [](const Step* a, const Step* b) {
+    return a->target.directory_id() < b->target.directory_id();
+  });
+  for (const Step* step : order) {
+    if (Status taken = lock.Take(step->target.directory_id(), step->file->shown); !taken.ok()) {
+      failed = static_cast<size_t>(step - steps.data());
+      return taken;
+    }
+  }
+  return Status();
+}
+
+// Every target looked at and checked before anything is created. On a failure, `i` is the index
+// of the target that failed.
+Status OpenTargets(std::vector<Step>& steps, const std::vector<KeptFile>& kept, size_t& i) {
+  for (i = 0; i < steps.size(); ++i) {
     Step& step = steps[i];
     const std::string& shown = step.file->shown;
     for (const KeptFile& file : kept) {
@@ -85,8 +109,7 @@ Status OpenTargets(std::vector<Step>& steps, const std::vector<KeptFile>& kept) 
         return Status::Error(shown, "this is " + file.what + ", which is never replaced");
       }
     }
-    step.target = TargetFile();
-    if (Status opened = step.target.Open(step.file->target, shown); !opened.ok()) return opened;
+    if (Status opened = step.target.OpenFile(); !opened.ok()) return opened;
     // A rewrite in place changes the file under every name it has.
     if (step.target.in_place() && step.target.facts().links > 1) {
       return Status::Error(shown,
@@ -107,20 +130,9 @@ Status OpenTargets(std::vector<Step>& steps, const std::vector<KeptFile>& kept) 
   return Status();
 }
 
-// The locks of the targets' directories, taken in one order so that two runs over the same
-// directories cannot wait for each other; then what killed runs left there goes.
-Status LockAndClear(std::vector<Step>& steps, const std::vector<KeptFile>& kept, RunLock& lock,
-                    std::vector<std::string>& notes) {
-  std::vector<Step*> order;
-  for (Step& step : steps) order.push_back(&step);
-  std::sort(order.begin(), order.end(), [](const Step* a, const Step* b) {
-    const FileId x = a->target.directory_id(), y = b->target.directory_id();
-    return x.volume != y.volume ? x.volume < y.volume : x.index < y.index;
-  });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
-  for (const Step* step : order) {
-    if (Status taken = lock.Take(step->target, deadline); !taken.ok()) return taken;
-  }
+// What killed runs left in the targets' folders, each folder once.
+void RemoveLeftovers(std::vector<Step>& steps, const std::vector<KeptFile>& kept,
+                     std::vector<std::string>& notes) {
   std::vector<FileId> spared;
   for (const KeptFile& file : kept) {
     if (FileId id; IdOfPath(file.path, id)) spared.push_back(id);
@@ -128,22 +140,25 @@ Status LockAndClear(std::vector<Step>& steps, const std::vector<KeptFile>& kept,
   for (const Step& step : steps) {
     if (step.target.facts().exists) spared.push_back(step.target.facts().id);
   }
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && order[i]->target.directory_id() == order[i - 1]->target.directory_id()) continue;
-    for (const std::string& name : order[i]->target.RemoveLeftovers(spared)) {
-      notes.push_back(order[i]->file->shown + ": could not remove the leftover " + name +
-                      " beside it");
+  std::vector<FileId> cleared;
+  for (Step& step : steps) {
+    const FileId folder = step.target.directory_id();
+    if (std::find(cleared.begin(), cleared.end(), folder) != cleared.end()) continue;
+    cleared.push_back(folder);
+    for (const std::string& name : step.target.RemoveLeftovers(spared)) {
+      notes.push_back(step.file->shown + ": could not remove the leftover " + name + " beside it");
     }
   }
-  return Status();
 }
 
+// All temporaries written, their write-back started together, then each waited for.
 Status WriteTemporaries(std::vector<Step>& steps) {
-  for (Step& step : steps) {
-    if (step.target.in_place()) continue;
-    if (Status written = step.target.WriteTemporary(step.file->content, step.temporary);
-        !written.ok()) {
-      return written;
+  for (const bool sync : {false, true}) {
+    for (Step& step : steps) {
+      if (step.target.in_place()) continue;
+      Status done =
+          sync ? step.target.SyncTemporary() : step.target.WriteTemporary(step.file->content);
+      if (!done.ok()) return done;
     }
   }
   return Status();
@@ -152,21 +167,20 @@ Status WriteTemporaries(std::vector<Step>& steps) {
 // Renames first, rewrites in place last: a rewrite is the one step a reader may see half done,
 // and the one that needs no new space to be undone.
 Status Replace(Step& step) {
-  if (step.target.in_place()) {
-    Status rewritten = step.target.Rewrite(step.file->content);
-    step.replaced = rewritten.ok();
-    if (rewritten.ok()) return rewritten;
-    if (Status back = step.target.Rewrite(step.target.old_content()); !back.ok()) {
-      return Status::Error(rewritten.path(), rewritten.reason() + "; " + step.file->shown +
-                                                 " is left cut (" + back.reason() + ")");
-    }
-    return rewritten;
+  TargetFile& target = step.target;
+  if (!target.in_place()) {
+    Status moved = target.MoveIntoPlace();
+    step.replaced = moved.ok();
+    return moved;
   }
-  if (Status moved = step.target.MoveIntoPlace(step.temporary); !moved.ok()) return moved;
-  step.temporary.clear();
-  step.replaced = true;
-  if (!step.target.facts().exists) step.made = step.target.CurrentId();
-  return Status();
+  Status rewritten = target.Rewrite(step.file->content);
+  step.replaced = rewritten.ok();
+  if (rewritten.ok()) return rewritten;
+  if (Status back = target.PutBack(); !back.ok()) {
+    return Status::Error(rewritten.path(), rewritten.reason() + "; " + step.file->shown +
+                                               " is left cut (" + back.reason() + ")");
+  }
+  return rewritten;
 }
 
 Status ReplaceAll(std::vector<Step>& steps) {
@@ -179,38 +193,31 @@ Status ReplaceAll(std::vector<Step>& steps) {
   return Status();
 }
 
-Status PutBack(Step& step) {
-  TargetFile& target = step.target;
-  if (target.in_place()) return target.Rewrite(target.old_content());
-  if (!target.facts().exists) {
-    return target.RemoveNewFile(step.made) ? Status()
-                                           : Status::Error(step.file->shown, "could not remove");
-  }
-  std::string old;
-  if (Status written = target.WriteTemporary(target.old_content(), old); !written.ok()) {
-    return written;
-  }
-  Status moved = target.MoveIntoPlace(old);
-  if (!moved.ok()) target.RemoveName(old);
-  return moved;
-}
-
-void RemoveTemporaries(std::vector<Step>& steps) {
+// Each folder where a file was renamed synced once; the first failure given.
+Status SyncFolders(std::vector<Step>& steps) {
+  Status first;
+  std::vector<FileId> synced;
   for (Step& step : steps) {
-    if (!step.temporary.empty()) step.target.RemoveName(step.temporary);
-    step.temporary.clear();
+    const FileId folder = step.target.directory_id();
+    if (!step.replaced || step.target.in_place() ||
+        std::find(synced.begin(), synced.end(), folder) != synced.end()) {
+      continue;
+    }
+    synced.push_back(folder);
+    if (Status done = step.target.SyncFolder(); !done.ok() && first.ok()) first = done;
   }
+  return first;
 }
 
 // Undoes the replaced steps, newest first. A file that cannot get its old content back keeps its
 // whole new content, and the failure says so.
-Status Undo(std::vector<Step>& steps, Status failure) {
+Status Undo(std::vector<Step>& steps, const Status& failure) {
   // The unused temporaries go first: the space they free is what the old contents need.
-  RemoveTemporaries(steps);
+  for (Step& step : steps) step.target.RemoveTemporary();
   std::string unfinished;
   for (size_t i = steps.size(); i-- > 0;) {
     if (!steps[i].replaced) continue;
-    if (Status back = PutBack(steps[i]); !back.ok()) {
+    if (Status back = steps[i].target.PutBack(); !back.ok()) {
       unfinished += "; " + steps[i].file->shown + " keeps its new content (" + back.reason() + ")";
     }
   }
@@ -228,42 +235,61 @@ void NoteOtherNames(const std::vector<Step>& steps, std::vector<std::string>& no
   }
 }
 
-Status Run(std::vector<Step>& steps, const std::vector<KeptFile>& kept,
+// Steps 1 and 2 up to the leftovers: what a replacement decides before it changes anything.
+Status OpenAndCheck(std::vector<Step>& steps, const std::vector<KeptFile>& kept, RunLock& lock,
+                    size_t& failed) {
+  if (Status locked = OpenAndLockFolders(steps, lock, failed); !locked.ok()) return locked;
+  return OpenTargets(steps, kept, failed);
+}
+
+std::vector<Step> StepsOf(const std::vector<FileReplacement>& files) {
+  std::vector<Step> steps(files.size());
+  for (size_t i = 0; i < files.size(); ++i) steps[i].file = &files[i];
+  return steps;
+}
+
+Status Run(std::vector<Step>& steps, const std::vector<KeptFile>& kept, RunLock& lock,
            std::vector<std::string>& notes) {
-  if (Status opened = OpenTargets(steps, kept); !opened.ok()) return opened;
-  RunLock lock;
-  if (Status locked = LockAndClear(steps, kept, lock, notes); !locked.ok()) return locked;
-  // Looked at again under the lock: the run before may have replaced them meanwhile.
-  std::vector<FileId> locked_directories;
-  for (const Step& step : steps) locked_directories.push_back(step.target.directory_id());
-  if (Status opened = OpenTargets(steps, kept); !opened.ok()) return opened;
-  // The lock and the clean-up were of those directories: another in a name's place is neither.
-  for (size_t i = 0; i < steps.size(); ++i) {
-    if (!(steps[i].target.directory_id() == locked_directories[i])) {
-      return Status::Error(steps[i].file->shown,
-                           "its folder changed while the run waited for another run");
-    }
-  }
+  size_t failed = 0;
+  if (Status checked = OpenAndCheck(steps, kept, lock, failed); !checked.ok()) return checked;
+  RemoveLeftovers(steps, kept, notes);
   Status status = WriteTemporaries(steps);
   if (status.ok()) status = ReplaceAll(steps);
-  if (!status.ok()) status = Undo(steps, status);
-  for (Step& step : steps) step.target.SyncDirectory();
-  if (status.ok()) NoteOtherNames(steps, notes);
+  if (status.ok()) status = SyncFolders(steps);
+  if (!status.ok()) {
+    status = Undo(steps, status);
+    // The put-back renames made durable where the folder allows.
+    (void)SyncFolders(steps);
+    return status;
+  }
+  NoteOtherNames(steps, notes);
   return status;
 }
 
 }  // namespace
 
 Status ReplaceFiles(const std::vector<FileReplacement>& files, const std::vector<KeptFile>& kept,
-                    std::vector<std::string>* notes) {
+                    std::vector<std::string>* notes, std::chrono::milliseconds lock_wait) {
   if (files.empty()) return Status();
-  std::vector<Step> steps(files.size());
-  for (size_t i = 0; i < files.size(); ++i) steps[i].file = &files[i];
+  // Declared first, so that the lock is released after every file is closed.
+  RunLock lock(lock_wait);
+  std::vector<Step> steps = StepsOf(files);
   std::vector<std::string> lines;
-  Status status = Run(steps, kept, lines);
-  RemoveTemporaries(steps);
+  Status status = Run(steps, kept, lock, lines);
   if (notes != nullptr) notes->insert(notes->end(), lines.begin(), lines.end());
   return status;
+}
+
+Status CheckReplacement(const std::vector<FileReplacement>& files,
+                        const std::vector<KeptFile>& kept, std::vector<bool>& exists,
+                        size_t& failed, std::chrono::milliseconds lock_wait) {
+  RunLock lock(lock_wait);
+  std::vector<Step> steps = StepsOf(files);
+  failed = 0;
+  if (Status checked = OpenAndCheck(steps, kept, lock, failed); !checked.ok()) return checked;
+  exists.clear();
+  for (const Step& step : steps) exists.push_back(step.target.facts().exists);
+  return Status();
 }
 
 Status ReplaceSingleFile(const std::string& target, const std::string& shown,

@@ -8,6 +8,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -15,46 +16,107 @@
 namespace velomire {
 namespace {
 
-// Not of the temporary pattern, so that no clean-up takes it for a leftover.
-constexpr char kLockName[] = "velomire.vlm-lock";
 constexpr auto kPoll = std::chrono::milliseconds(10);
+// The holder's process id, at the start of the lock file: what a run that waited in vain names.
+constexpr size_t kHolderLength = 12;
 
-Status Waited(const TargetFile& target) {
-  return Status::Error(target.shown(),
-                       "another run is replacing the files of this directory (waited " +
-                           std::to_string(kLockWaitSeconds) + " seconds)");
+std::string LockFileName(const FileId& folder) {
+  return "folder-" + std::to_string(folder.volume) + "-" + std::to_string(folder.index) + ".lock";
+}
+
+std::string HolderRecord() {
+#ifdef _WIN32
+  std::string record = std::to_string(GetCurrentProcessId());
+#else
+  std::string record = std::to_string(getpid());
+#endif
+  record.resize(kHolderLength - 1, ' ');
+  return record + "\n";
+}
+
+std::string HolderOf(const std::string& record) {
+  const size_t digits = record.find_first_not_of("0123456789");
+  if (digits == 0 || record.empty()) return "another run";
+  return "another run (process " + record.substr(0, digits) + ")";
+}
+
+std::string Seconds(std::chrono::milliseconds wait) {
+  if (wait.count() % 1000 != 0) return std::to_string(wait.count()) + " milliseconds";
+  const auto seconds = wait.count() / 1000;
+  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
 }  // namespace
 
-bool RunLock::Holds(const FileId& directory) const {
-  for (const Held& held : held_) {
-    if (!held.on_target && held.directory_id == directory) return true;
-  }
-  return false;
+RunLock::RunLock(std::chrono::milliseconds wait)
+    : wait_(wait), deadline_(std::chrono::steady_clock::now() + wait) {}
+
+Status RunLock::Waited(const std::string& shown, const std::string& holder) const {
+  return Status::Error(shown, HolderOf(holder) + " is replacing the files of this folder (waited " +
+                                  Seconds(wait_) + ")");
 }
 
 #ifdef _WIN32
 
-// The lock file is open without any sharing while the run holds it, and goes with its handle.
-Status RunLock::Take(const TargetFile& target, std::chrono::steady_clock::time_point deadline) {
-  if (Holds(target.directory_id())) return Status();
-  const std::string path = target.directory() + kLockName;
+std::string LockFolderPath() {
+  char buffer[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableA("LOCALAPPDATA", buffer, sizeof buffer);
+  if (length == 0 || length >= sizeof buffer) return "";
+  return std::string(buffer, length) + "\\Velomire";
+}
+
+// The account's own folder: no other account may write it.
+Status RunLock::OpenLockFolder() {
+  const std::string path = LockFolderPath();
+  if (path.empty())
+    return Status::Error("%LOCALAPPDATA%", "not set, so the run has no lock folder");
+  if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return Status::FromErrno(path, LastWindowsError());
+  }
+  lock_folder_ = path + "\\";
+  return Status();
+}
+
+// A write lock of one byte past the holder's record, so that a waiting run may read the record.
+Status RunLock::Take(const FileId& folder, const std::string& shown) {
+  for (const Held& held : held_) {
+    if (held.folder == folder) return Status();
+  }
+  if (lock_folder_.empty()) {
+    if (Status opened = OpenLockFolder(); !opened.ok()) return opened;
+  }
+  const std::string path = lock_folder_ + LockFileName(folder);
+  HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Status::FromErrno(path, LastWindowsError());
   for (;;) {
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      held_.push_back({target.directory_id(), false, handle});
-      return Status();
+    OVERLAPPED byte{};
+    byte.Offset = kHolderLength;
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte)) {
+      break;
     }
-    const DWORD code = GetLastError();
-    // A lock file of a run that just ended is still being deleted: access denied. Elsewhere
-    // (a directory the run may not write) there is nothing to lock with.
-    if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED) return Status();
-    if (code == ERROR_ACCESS_DENIED && target.in_place()) return Status();
-    if (std::chrono::steady_clock::now() >= deadline) return Waited(target);
+    if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) {
+      const int error = LastWindowsError();
+      CloseHandle(handle);
+      return Status::FromErrno(path, error);
+    }
+    if (std::chrono::steady_clock::now() >= deadline_) {
+      char record[kHolderLength] = {};
+      DWORD got = 0;
+      OVERLAPPED start{};
+      (void)ReadFile(handle, record, sizeof record, &got, &start);
+      CloseHandle(handle);
+      return Waited(shown, std::string(record, got));
+    }
     std::this_thread::sleep_for(kPoll);
   }
+  const std::string record = HolderRecord();
+  DWORD written = 0;
+  OVERLAPPED start{};
+  (void)WriteFile(handle, record.data(), static_cast<DWORD>(record.size()), &written, &start);
+  held_.push_back({folder, handle});
+  return Status();
 }
 
 RunLock::~RunLock() {
@@ -65,15 +127,82 @@ RunLock::~RunLock() {
 
 namespace {
 
-// Made by this user: another account could not give its own file this owner, nor open this one
-// for writing (it is made private), and the only name is this one. (A file system without
-// owners, such as ntfs-3g or vfat, gives every file its mount's owner and every account access.)
-bool IsOwnLockFile(const struct stat& data) {
-  return S_ISREG(data.st_mode) && data.st_uid == geteuid() && data.st_nlink == 1;
+// Whether the folder `data` may hold the locks of the running user: its own, and no other account
+// may write it.
+bool IsPrivateFolder(const struct stat& data) {
+  return S_ISDIR(data.st_mode) && data.st_uid == geteuid() && (data.st_mode & 022) == 0;
 }
 
-// A write lock of the open file description: only who may open the file for writing can take
-// it, and two threads of one process exclude each other as two processes do.
+// Whether a folder on the way there keeps its entries from other accounts: root's or the running
+// user's, and writable by no other account, or sticky (an entry there only its owner may move).
+bool IsSafeWay(const struct stat& data) {
+  return S_ISDIR(data.st_mode) && (data.st_uid == 0 || data.st_uid == geteuid()) &&
+         ((data.st_mode & 022) == 0 || (data.st_mode & S_ISVTX) != 0);
+}
+
+std::string HomeFolder() {
+  char buffer[4096];
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) {
+    return "";
+  }
+  return found->pw_dir;
+}
+
+}  // namespace
+
+std::string LockFolderPath() {
+  const uid_t user = geteuid();
+  if (user == 0) return "/run/velomire";
+  const std::string home = HomeFolder();
+  struct stat data {};
+  if (home.starts_with('/') && stat(home.c_str(), &data) == 0 && S_ISDIR(data.st_mode) &&
+      data.st_uid == user) {
+    return home + "/.cache/velomire";
+  }
+  return "/run/lock/velomire-" + std::to_string(user);
+}
+
+// Walks to the lock folder from "/" without following a link, making what is missing private.
+Status RunLock::OpenLockFolder() {
+  const std::string path = LockFolderPath();
+  Descriptor folder(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  std::string walked;
+  for (size_t start = 1; start < path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(start, end - start);
+    start = end + 1;
+    if (name.empty()) continue;
+    walked += "/" + name;
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    Descriptor next(openat(folder.get(), name.c_str(), flags));
+    if (!next.valid() && errno == ENOENT) {
+      if (mkdirat(folder.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+        return Status::FromErrno(walked, errno);
+      }
+      next.Reset(openat(folder.get(), name.c_str(), flags));
+    }
+    if (!next.valid()) return Status::FromErrno(walked, errno);
+    struct stat data {};
+    if (fstat(next.get(), &data) != 0) return Status::FromErrno(walked, errno);
+    const bool last = end == path.size();
+    if (last ? !IsPrivateFolder(data) : !IsSafeWay(data)) {
+      return Status::Error(walked,
+                           "another account owns or may change this folder, so it cannot hold "
+                           "the locks of this run's account");
+    }
+    folder = std::move(next);
+  }
+  lock_folder_ = std::move(folder);
+  return Status();
+}
+
+namespace {
+
+// A write lock of the open file description: two threads of one process exclude each other as
+// two processes do.
 bool TryWriteLock(int fd) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
@@ -81,80 +210,45 @@ bool TryWriteLock(int fd) {
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The own lock file of `directory`, open; -1 where the run cannot have it: no file can be made
-// there, or what the name holds is not the running user's alone (another account's file, a link,
-// a directory).
-int OpenOwnLockFile(int directory, struct stat& opened) {
-  for (;;) {
-    const int fd =
-        openat(directory, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    if (fstat(fd, &opened) == 0 && opened.st_nlink == 0) {
-      // The run before removed it between the open and now: try the name again.
-      close(fd);
-      continue;
-    }
-    if (fstat(fd, &opened) == 0 && IsOwnLockFile(opened)) return fd;
-    close(fd);
-    return -1;
-  }
+std::string ReadHolder(int fd) {
+  char record[kHolderLength] = {};
+  const ssize_t got = pread(fd, record, sizeof record, 0);
+  return got > 0 ? std::string(record, static_cast<size_t>(got)) : "";
 }
 
 }  // namespace
 
-Status RunLock::Take(const TargetFile& target, std::chrono::steady_clock::time_point deadline) {
-  if (Holds(target.directory_id())) return Status();
-  const int directory = target.directory_fd();
-  for (;;) {
-    struct stat opened {};
-    int fd = OpenOwnLockFile(directory, opened);
-    const bool on_target = fd < 0;
-    if (on_target) {
-      // Without a lock file of its own the run takes turns on the target itself, so that nothing
-      // another account puts in the lock file's place switches the turns off. A target that does
-      // not exist yet has nothing to lock.
-      if (target.file_fd() < 0) return Status();
-      fd = dup(target.file_fd());
-      if (fd < 0) return Status::FromErrno(target.shown(), errno);
-    }
-    while (!TryWriteLock(fd)) {
-      if ((errno != EAGAIN && errno != EACCES) || std::chrono::steady_clock::now() >= deadline) {
-        const int error = errno;
-        close(fd);
-        return error == EAGAIN || error == EACCES ? Waited(target)
-                                                  : Status::FromErrno(target.shown(), error);
-      }
-      std::this_thread::sleep_for(kPoll);
-    }
-    if (on_target) {
-      held_.push_back({target.directory_id(), true, -1, fd});
-      return Status();
-    }
-    // The run before may have removed the file while this one waited for it: only the lock of the
-    // file under the name counts.
-    struct stat named {};
-    if (fstatat(directory, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        SameFile(named, opened)) {
-      held_.push_back({target.directory_id(), false, dup(directory), fd});
-      return Status();
-    }
-    close(fd);
+Status RunLock::Take(const FileId& folder, const std::string& shown) {
+  for (const Held& held : held_) {
+    if (held.folder == folder) return Status();
   }
+  if (!lock_folder_.valid()) {
+    if (Status opened = OpenLockFolder(); !opened.ok()) return opened;
+  }
+  const std::string name = LockFileName(folder);
+  Descriptor fd(openat(lock_folder_.get(), name.c_str(),
+                       O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  struct stat data {};
+  if (!fd.valid() || fstat(fd.get(), &data) != 0) {
+    return Status::FromErrno(LockFolderPath() + "/" + name, errno);
+  }
+  if (!S_ISREG(data.st_mode))
+    return Status::Error(LockFolderPath() + "/" + name, "not a regular file");
+  while (!TryWriteLock(fd.get())) {
+    if (errno != EAGAIN && errno != EACCES) {
+      return Status::FromErrno(LockFolderPath() + "/" + name, errno);
+    }
+    if (std::chrono::steady_clock::now() >= deadline_) return Waited(shown, ReadHolder(fd.get()));
+    std::this_thread::sleep_for(kPoll);
+  }
+  const std::string record = HolderRecord();
+  (void)!pwrite(fd.get(), record.data(), record.size(), 0);
+  held_.push_back({folder, std::move(fd)});
+  return Status();
 }
 
-RunLock::~RunLock() {
-  for (const Held& held : held_) {
-    if (held.directory >= 0) {
-      unlinkat(held.directory, kLockName, 0);
-      close(held.directory);
-    }
-    close(held.fd);
-  }
-}
+// The descriptors close with held_, and their locks go with them.
+RunLock::~RunLock() = default;
 
 #endif
 

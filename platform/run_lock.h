@@ -1,49 +1,64 @@
-// The lock that makes two runs over the same screens take turns: a lock file of the running user in
-// each directory of the targets, held for the run. On Linux no other account can take it; on
-// Windows another account that makes the lock file first and holds it open makes every run wait
-// and fail (docs/reliability.md).
+// The lock that makes runs over the same folder take turns, taken before any file of the folder is
+// looked at. Each account keeps its locks in a folder of its own that no other account may write
+// (LockFolderPath), one lock file per target folder, named by the folder's identity and kept from
+// run to run: no other account can take, squat, hold or remove it.
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "platform/status.h"
 #include "platform/target_file.h"
 
+#ifndef _WIN32
+#include "platform/descriptor.h"
+#endif
+
 namespace velomire {
 
-inline constexpr int kLockWaitSeconds = 10;
+// How long a run waits for another run over the same folder.
+inline constexpr std::chrono::milliseconds kLockWait{10000};
+
+// The running account's folder of locks: for root /run/velomire; for another account
+// ~/.cache/velomire, its home as the password database gives it, or /run/lock/velomire-<uid> where
+// it has no home of its own; on Windows %LOCALAPPDATA%\Velomire.
+std::string LockFolderPath();
 
 class RunLock {
  public:
-  RunLock() = default;
+  // The locks taken wait together at most `wait`.
+  explicit RunLock(std::chrono::milliseconds wait = kLockWait);
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
-  // Releases every lock taken, removing its lock file.
+  // Releases every lock taken; the lock files stay.
   ~RunLock();
 
-  // Waits until this run holds the lock of `target`'s directory. Where the run cannot have a lock
-  // file of its own there (it may not make a file, or the name holds another account's file, a
-  // link or a directory) it holds the write lock of the target itself instead, which only who may
-  // write the target can take; a target that does not exist yet then goes unlocked. Fails when
-  // another run still held the lock at `deadline`.
-  Status Take(const TargetFile& target, std::chrono::steady_clock::time_point deadline);
+  // Waits until this run holds the lock of `folder`; `shown` names the file of that folder that a
+  // failure is about. Fails at once where the lock cannot be taken (the reason given), and when
+  // another run, named, still holds it after the wait.
+  Status Take(const FileId& folder, const std::string& shown);
 
  private:
-  // Whether a lock file of `directory` is held already.
-  bool Holds(const FileId& directory) const;
+  Status OpenLockFolder();
+  Status Waited(const std::string& shown, const std::string& holder) const;
 
+  std::chrono::milliseconds wait_;
+  std::chrono::steady_clock::time_point deadline_;
   struct Held {
-    FileId directory_id;
-    bool on_target = false;
+    FileId folder;
 #ifdef _WIN32
     void* handle = nullptr;
 #else
-    int directory = -1;  // -1: the lock is on the target itself
-    int fd = -1;
+    Descriptor fd;
 #endif
   };
   std::vector<Held> held_;
+#ifdef _WIN32
+  std::string lock_folder_;  // with a separator at its end, once opened
+#else
+  Descriptor lock_folder_;
+#endif
 };
 
 }  // namespace velomire

@@ -1,7 +1,8 @@
-// What the target's file operations share on every system: the temporary names.
-#include <random>
-
+// What the target's file operations share on every system: the temporary names, and putting an old
+// content back.
 #include "platform/target_file.h"
+
+#include <random>
 
 namespace velomire {
 namespace {
@@ -29,8 +30,18 @@ bool IsTemporaryName(std::string_view name) {
          name.find_first_not_of(kRandomAlphabet) == std::string_view::npos;
 }
 
-bool TargetFile::RemoveNewFile(const FileId& made) {
-  return !(CurrentId() == made) || RemoveName(name_);
+Status TargetFile::PutBack() {
+  if (in_place_) return Rewrite(old_content_);
+  if (!facts_.exists) {
+    // Another file under the name now is not the run's to remove.
+    if (!(CurrentId() == made_) || RemoveName(name_)) return Status();
+    return Status::Error(shown_, "could not remove");
+  }
+  if (Status written = WriteTemporary(old_content_); !written.ok()) return written;
+  if (Status synced = SyncTemporary(); !synced.ok()) return synced;
+  Status moved = MoveIntoPlace();
+  if (!moved.ok()) RemoveTemporary();
+  return moved;
 }
 
 }  // namespace velomire

@@ -1,8 +1,27 @@
-// One file to be replaced, in its directory. On POSIX systems the directory is opened once, by a
-// way no other account can steer, and every change made through it; on Windows every change is
-// made by path, after the links on the way were checked. One implementation per system
+// One file to be replaced, in its folder. On POSIX systems the folder is opened once, by a way no
+// other account can steer, and every change made through it; on Windows every change is made by
+// path, after the links on the way were checked. One implementation per system
 // (target_file_posix.cpp, target_file_windows.cpp); the replacement (replacement.cpp) decides the
 // order of the steps.
+//
+// The states of a TargetFile, in order:
+//
+//   empty       nothing open.
+//   folder open OpenFolder: the folder that holds the file is open (on Windows, its path known)
+//               and its identity known; the file itself not looked at. The run's lock is taken
+//               here, by that identity, before any file is looked at.
+//   looked at   OpenFile: the file checked, or known not to exist; its old content (at most
+//               kLargestTarget) and what a replacement keeps of it read, for putting it back and
+//               for the new file. Held open only where it is to be rewritten in place.
+//   written     WriteTemporary: the new content in a temporary beside the file, its write-back to
+//               the disk started; SyncTemporary waits for it.
+//   replaced    MoveIntoPlace (the temporary renamed over the file) or Rewrite (in place).
+//   put back    PutBack: the old content under the file's name again, or the new file removed
+//               where there was none.
+//
+// A temporary that was not moved into place is removed by RemoveTemporary, or when the TargetFile
+// goes. A kill in any state leaves the file whole (but during Rewrite) and at most the temporary,
+// which RemoveLeftovers of a later run removes.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +31,10 @@
 
 #include "platform/status.h"
 
+#ifndef _WIN32
+#include "platform/descriptor.h"
+#endif
+
 namespace velomire {
 
 // A file on disk, whatever its names: device and inode, or volume and file index.
@@ -19,14 +42,35 @@ struct FileId {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
   bool operator==(const FileId&) const = default;
+  bool operator<(const FileId& other) const {
+    return volume != other.volume ? volume < other.volume : index < other.index;
+  }
 };
 
-// What the target was when it was opened.
+// What the target was when it was looked at.
 struct TargetFacts {
   bool exists = false;
   FileId id;
   std::uint32_t links = 1;
 };
+
+// No screen is this large: a target over it is refused, so that an old content held for putting
+// back stays small.
+inline constexpr std::uint64_t kLargestTarget = std::uint64_t{16} << 20;
+
+#ifndef _WIN32
+// One extended attribute of a file (the ACL is one).
+struct ExtendedAttribute {
+  std::string name;
+  std::string value;
+};
+#endif
+
+#ifdef _WIN32
+// The error number of the last Windows failure, with the Windows error kept where the C runtime
+// keeps its own, so that the reason the sysop reads is Windows' text for it (platform/status.cpp).
+int LastWindowsError();
+#endif
 
 // The file `path` names, links followed; false where there is none or it cannot be looked at.
 bool IdOfPath(const std::string& path, FileId& id);
@@ -44,69 +88,76 @@ class TargetFile {
   TargetFile& operator=(const TargetFile&) = delete;
   ~TargetFile();
 
-  // Opens the directory of `path` and looks at the file there. A link on the way, or the file
-  // itself being one, is followed only when the running user or the administrator made it; a
-  // directory, a device or FIFO, a read-only file and one the run may not write are refused.
-  // `shown` names the file in every failure.
-  Status Open(const std::string& path, const std::string& shown);
+  // Opens the folder of `path`. A link on the way, or the file itself being one, is followed only
+  // when the running user or the administrator made it. `shown` names the file in every failure.
+  Status OpenFolder(const std::string& path, const std::string& shown);
+  // Looks at the file in the open folder: a directory, a device or FIFO, a read-only file, one the
+  // run may not write and one over kLargestTarget are refused.
+  Status OpenFile();
 
   const TargetFacts& facts() const { return facts_; }
-  // The target's directory (the same for two targets beside each other).
+  // The target's folder (the same for two targets beside each other).
   FileId directory_id() const { return directory_id_; }
-  // Whether the file can only be rewritten in place: its directory keeps its entries for this
-  // run (not writable by it, or sticky and the file someone else's), or another program holds it
-  // open sharing write access but not delete.
+  // Whether the file can only be rewritten in place: its folder keeps its entries for this run
+  // (not writable by it, or sticky and the file someone else's), or another program holds it open
+  // sharing write access but not delete.
   bool in_place() const { return in_place_; }
-  // The content the file had when opened, for putting it back.
-  const std::string& old_content() const { return old_content_; }
 
-  // Writes `bytes` into a new file beside the target, with the target's owner, group, mode,
-  // ACL and extended attributes where the run may set them, synced; its name in `temporary`.
-  Status WriteTemporary(std::string_view bytes, std::string& temporary);
+  // Writes `bytes` into a new file beside the target, with the target's owner, group, mode, ACL
+  // and extended attributes where the run may set them (failing where the ACL cannot be set), and
+  // starts its write-back.
+  Status WriteTemporary(std::string_view bytes);
+  // Waits until the temporary is on the disk.
+  Status SyncTemporary();
   // Puts the temporary in place of the target in one rename, keeping what the system's own
   // replacement keeps.
-  Status MoveIntoPlace(const std::string& temporary);
-  // Removes a name of this directory; false when it could not.
-  bool RemoveName(const std::string& name);
-  // Removes the target's name when it still names the file the run made in its place.
-  bool RemoveNewFile(const FileId& made);
-  // The file's id under its name now; a default id when there is none.
-  FileId CurrentId() const;
-  // Rewrites the opened file with `bytes` in one write, cut to their length, synced.
+  Status MoveIntoPlace();
+  // Rewrites the file in place with `bytes` in one write, cut to their length, synced.
   Status Rewrite(std::string_view bytes);
-  // Makes the directory's renames durable.
-  void SyncDirectory();
-  // Removes what a killed run left in the directory: regular files of the temporary pattern,
-  // made by the running user, that are none of `spared`. Returns the names it could not remove.
+  // Gives the name the content it had when looked at (removes the file the run made where there
+  // was none), the same way it was replaced.
+  Status PutBack();
+  // Removes the temporary not moved into place, if any.
+  void RemoveTemporary();
+  // Makes the folder's renames durable.
+  Status SyncFolder();
+  // Removes what a killed run left in the folder: regular files of the temporary pattern, made by
+  // the running user, that are none of `spared`. Returns the names it could not remove.
   std::vector<std::string> RemoveLeftovers(const std::vector<FileId>& spared);
 
   const std::string& shown() const { return shown_; }
-#ifdef _WIN32
-  const std::string& directory() const { return directory_; }
-#else
-  int directory_fd() const { return directory_fd_; }
-  int file_fd() const { return file_fd_; }
-#endif
 
  private:
   Status Fail(int error) const { return Status::FromErrno(shown_, error); }
+  // The file's id under its name now; a default id when there is none.
+  FileId CurrentId() const;
+  bool RemoveName(const std::string& name);
+  // A new temporary beside the file, open, with the file's owner, group, mode and attributes.
+  Status CreateTemporary();
+  // Removes the temporary and gives the failure `error`.
+  Status DropTemporary(int error);
 
   std::string shown_;
-  std::string name_;  // the target's name in its directory
+  std::string name_;  // the target's name in its folder
   TargetFacts facts_;
   FileId directory_id_;
+  FileId made_;  // replaced where there was no file: the new one
   bool in_place_ = false;
-  std::string old_content_;
+  std::string temporary_;    // written: the temporary's name
+  std::string old_content_;  // the content when looked at
 #ifdef _WIN32
-  std::string directory_;  // the directory's path, with a separator at its end
+  std::string directory_;  // the folder's path, with a separator at its end
   void* file_ = nullptr;   // in place: the target, open for writing
+  void* temporary_handle_ = nullptr;
   std::uint32_t attributes_ = 0;
 #else
-  int directory_fd_ = -1;
-  int file_fd_ = -1;  // the target, open for reading and writing
+  Descriptor directory_fd_;
+  Descriptor file_fd_;  // in place: the target, open for reading and writing
+  Descriptor temporary_fd_;
   std::uint32_t mode_ = 0;
   std::uint32_t owner_ = 0;
   std::uint32_t group_ = 0;
+  std::vector<ExtendedAttribute> attributes_;  // extended attributes, the ACL among them
 #endif
 };
 

@@ -1,5 +1,5 @@
 // The target's file operations on POSIX systems: the path walked from "/" one directory handle
-// at a time, every change made relative to the handle of the target's directory.
+// at a time, every change made relative to the handle of the target's folder.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -17,15 +17,13 @@
 namespace velomire {
 namespace {
 
+// The access ACL, which a replaced file must keep.
+constexpr char kAcl[] = "system.posix_acl_access";
+
 // As the kernel's own limit on links in one path.
 constexpr int kMostLinks = 40;
 
 FileId IdOf(const struct stat& data) { return {data.st_dev, data.st_ino}; }
-
-void CloseFd(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
 
 // The path's names, in order ("" and "." dropped).
 std::deque<std::string> Components(const std::string& path) {
@@ -135,7 +133,8 @@ bool HasOwner(int fd, uid_t owner, gid_t group) {
   return fstat(fd, &data) == 0 && data.st_uid == owner && data.st_gid == group;
 }
 
-bool ReadAll(int fd, std::string& bytes) {
+// Reads at most `most` bytes; false when the file holds more or cannot be read.
+bool ReadAll(int fd, std::string& bytes, std::uint64_t most) {
   char buffer[65536];
   for (off_t offset = 0;;) {
     const ssize_t count = pread(fd, buffer, sizeof buffer, offset);
@@ -144,11 +143,15 @@ bool ReadAll(int fd, std::string& bytes) {
     if (count == 0) return true;
     bytes.append(buffer, static_cast<size_t>(count));
     offset += count;
+    if (bytes.size() > most) {
+      errno = EFBIG;
+      return false;
+    }
   }
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  for (off_t offset = 0; !bytes.empty();) {
+bool WriteAll(int fd, std::string_view bytes, off_t offset = 0) {
+  while (!bytes.empty()) {
     const ssize_t count = pwrite(fd, bytes.data(), bytes.size(), offset);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return false;
@@ -158,25 +161,41 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// The extended attributes of `from`, the ACL among them, given to `to`; those the run may not set
-// (another owner's, the system's own) stay behind.
-void CopyAttributes(int from, int to) {
-  const ssize_t size = flistxattr(from, nullptr, 0);
-  if (size <= 0) return;
+// The extended attributes of the file `fd`, the ACL among them, as name and value; false, with
+// errno, where they cannot be listed or the ACL cannot be read.
+bool ReadAttributes(int fd, std::vector<ExtendedAttribute>& attributes) {
+  const ssize_t size = flistxattr(fd, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;
   std::string names(static_cast<size_t>(size), '\0');
-  const ssize_t listed = flistxattr(from, names.data(), names.size());
-  if (listed <= 0) return;
+  const ssize_t listed = flistxattr(fd, names.data(), names.size());
+  if (listed < 0) return false;
   names.resize(static_cast<size_t>(listed));
   for (size_t start = 0; start < names.size();) {
-    const std::string name = names.c_str() + start;
+    std::string name = names.c_str() + start;
     start += name.size() + 1;
-    const ssize_t length = fgetxattr(from, name.c_str(), nullptr, 0);
-    if (length < 0) continue;
-    std::string value(static_cast<size_t>(length), '\0');
-    const ssize_t got = fgetxattr(from, name.c_str(), value.data(), value.size());
+    const ssize_t length = fgetxattr(fd, name.c_str(), nullptr, 0);
+    std::string value(static_cast<size_t>(std::max<ssize_t>(length, 0)), '\0');
+    const ssize_t got = length < 0 ? -1 : fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (got < 0 && name == kAcl) return false;
     if (got < 0) continue;
-    (void)fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(got), 0);
+    value.resize(static_cast<size_t>(got));
+    attributes.push_back({std::move(name), std::move(value)});
   }
+  return true;
+}
+
+// The attributes given to the file `fd`. Those the run may not set (another owner's, the system's
+// own) stay behind, but the ACL: without it the new file's group bits, which show the ACL's mask,
+// would be the owning group's own access. False, with errno, when the ACL could not be given.
+bool WriteAttributes(int fd, const std::vector<ExtendedAttribute>& attributes) {
+  for (const ExtendedAttribute& attribute : attributes) {
+    if (fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(), 0) !=
+            0 &&
+        attribute.name == kAcl) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -192,137 +211,179 @@ TargetFile::TargetFile(TargetFile&& other) noexcept { *this = std::move(other); 
 
 TargetFile& TargetFile::operator=(TargetFile&& other) noexcept {
   if (this == &other) return *this;
-  CloseFd(directory_fd_);
-  CloseFd(file_fd_);
+  RemoveTemporary();
   shown_ = std::move(other.shown_);
   name_ = std::move(other.name_);
   facts_ = other.facts_;
   directory_id_ = other.directory_id_;
+  made_ = other.made_;
   in_place_ = other.in_place_;
+  temporary_ = std::exchange(other.temporary_, {});
   old_content_ = std::move(other.old_content_);
-  directory_fd_ = std::exchange(other.directory_fd_, -1);
-  file_fd_ = std::exchange(other.file_fd_, -1);
+  attributes_ = std::move(other.attributes_);
+  directory_fd_ = std::move(other.directory_fd_);
+  file_fd_ = std::move(other.file_fd_);
+  temporary_fd_ = std::move(other.temporary_fd_);
   mode_ = other.mode_;
   owner_ = other.owner_;
   group_ = other.group_;
   return *this;
 }
 
-TargetFile::~TargetFile() {
-  CloseFd(directory_fd_);
-  CloseFd(file_fd_);
-}
+TargetFile::~TargetFile() { RemoveTemporary(); }
 
-Status TargetFile::Open(const std::string& path, const std::string& shown) {
+Status TargetFile::OpenFolder(const std::string& path, const std::string& shown) {
   shown_ = shown;
   if (path.empty()) return Fail(ENOENT);
-  if (Status opened = OpenParent(path, shown, directory_fd_, name_); !opened.ok()) return opened;
-  struct stat directory {};
-  if (fstat(directory_fd_, &directory) != 0) return Fail(errno);
-  directory_id_ = IdOf(directory);
+  int directory = -1;
+  if (Status opened = OpenParent(path, shown, directory, name_); !opened.ok()) return opened;
+  directory_fd_.Reset(directory);
+  struct stat data {};
+  if (fstat(directory_fd_.get(), &data) != 0) return Fail(errno);
+  directory_id_ = IdOf(data);
+  return Status();
+}
+
+Status TargetFile::OpenFile() {
+  const int folder = directory_fd_.get();
+  // The name opened once, without following a link and without opening what it holds, so that no
+  // device or FIFO is woken by the run; the file looked at is then opened through that handle.
+  Descriptor found(openat(folder, name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!found.valid()) return errno == ENOENT ? Status() : Fail(errno);
   struct stat seen {};
-  if (fstatat(directory_fd_, name_.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT ? Status() : Fail(errno);
-  }
+  if (fstat(found.get(), &seen) != 0) return Fail(errno);
   if (S_ISDIR(seen.st_mode)) return Fail(EISDIR);
-  // Never opened, so that no device or FIFO is woken by the run.
-  if (!S_ISREG(seen.st_mode)) return Status::Error(shown, "not a regular file");
+  if (!S_ISREG(seen.st_mode)) return Status::Error(shown_, "not a regular file");
   // Even for root: a sysop who took every write bit off a file means it to stay.
-  if ((seen.st_mode & 0222) == 0) return Status::Error(shown, "the file is read-only");
-  file_fd_ =
-      openat(directory_fd_, name_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (file_fd_ < 0) return Fail(errno);
-  struct stat opened {};
-  if (fstat(file_fd_, &opened) != 0) return Fail(errno);
-  if (!S_ISREG(opened.st_mode) || !(IdOf(opened) == IdOf(seen))) {
-    return Status::Error(shown, "replaced by another file while being looked at");
+  if ((seen.st_mode & 0222) == 0) return Status::Error(shown_, "the file is read-only");
+  if (static_cast<std::uint64_t>(seen.st_size) > kLargestTarget) {
+    return Status::Error(shown_, "larger than 16 MiB, which no file this program writes is");
   }
+  const std::string handle = "/proc/self/fd/" + std::to_string(found.get());
+  file_fd_.Reset(open(handle.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!file_fd_.valid()) return Fail(errno);
+  struct stat opened {};
+  if (fstat(file_fd_.get(), &opened) != 0) return Fail(errno);
   facts_ = {true, IdOf(opened), static_cast<std::uint32_t>(opened.st_nlink)};
   mode_ = opened.st_mode & 07777;
   owner_ = opened.st_uid;
   group_ = opened.st_gid;
-  if (!ReadAll(file_fd_, old_content_)) return Fail(errno);
-  // In a sticky directory only the file's owner, the directory's and the administrator may rename
-  // over the file.
+  // In a sticky folder only the file's owner, the folder's and the administrator may rename over
+  // the file.
+  struct stat directory {};
+  if (fstat(folder, &directory) != 0) return Fail(errno);
   const uid_t user = geteuid();
   in_place_ = (directory.st_mode & S_ISVTX) != 0 && user != 0 && user != directory.st_uid &&
               user != opened.st_uid;
-  // A directory the run may not write keeps its entries.
-  in_place_ = in_place_ || faccessat(directory_fd_, ".", W_OK | X_OK, AT_EACCESS) != 0;
-  return Status();
-}
-
-Status TargetFile::WriteTemporary(std::string_view bytes, std::string& temporary) {
-  constexpr int kAttempts = 16;
-  int fd = -1;
-  for (int attempt = 0; attempt < kAttempts && fd < 0; ++attempt) {
-    temporary = TemporaryNameFor(name_);
-    // 0666 for a new screen, so that the BBS, which may run as another user, can read it (umask
-    // applies); one that replaces a file starts private and takes the old file's mode below.
-    fd = openat(directory_fd_, temporary.c_str(),
-                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, facts_.exists ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    const int error = errno;
-    temporary.clear();
-    return Fail(error);
-  }
-  bool kept = true;
-  if (facts_.exists) {
-    // Owner before mode: a change of owner clears the set-user-ID bits. Another user's owner
-    // only root may give; a group, any member of it.
-    if (geteuid() == 0) {
-      // A file system without owners (ntfs-3g, vfat) refuses any change but gives every file
-      // the owner the target has.
-      kept = fchown(fd, owner_, group_) == 0 || HasOwner(fd, owner_, group_);
-    } else {
-      (void)fchown(fd, static_cast<uid_t>(-1), group_);
-    }
-    if (kept) CopyAttributes(file_fd_, fd);
-    kept = kept && fchmod(fd, mode_) == 0;
-  }
-  const bool written = kept && WriteAll(fd, bytes) && fsync(fd) == 0;
-  const int error = errno;
-  close(fd);
-  if (!written) {
-    unlinkat(directory_fd_, temporary.c_str(), 0);
-    temporary.clear();
-    return Fail(error);
-  }
-  return Status();
-}
-
-Status TargetFile::MoveIntoPlace(const std::string& temporary) {
-  if (renameat(directory_fd_, temporary.c_str(), directory_fd_, name_.c_str()) != 0) {
+  // A folder the run may not write keeps its entries.
+  in_place_ = in_place_ || faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0;
+  if (!ReadAll(file_fd_.get(), old_content_, kLargestTarget) ||
+      !ReadAttributes(file_fd_.get(), attributes_)) {
     return Fail(errno);
   }
+  // Closed unless it is to be rewritten: a file system through FUSE would otherwise move an open
+  // file aside before the rename over it, and the name would be missing for a moment.
+  if (!in_place_) file_fd_.Reset();
   return Status();
+}
+
+Status TargetFile::CreateTemporary() {
+  constexpr int kAttempts = 16;
+  const int folder = directory_fd_.get();
+  for (int attempt = 0; attempt < kAttempts && !temporary_fd_.valid(); ++attempt) {
+    temporary_ = TemporaryNameFor(name_);
+    // 0666 for a new screen, so that the BBS, which may run as another user, can read it (umask
+    // applies); one that replaces a file starts private and takes the old file's mode below.
+    temporary_fd_.Reset(openat(folder, temporary_.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               facts_.exists ? 0600 : 0666));
+    if (!temporary_fd_.valid() && errno != EEXIST) break;
+  }
+  if (!temporary_fd_.valid()) {
+    const int error = errno;
+    temporary_.clear();
+    return Fail(error);
+  }
+  if (!facts_.exists) return Status();
+  const int fd = temporary_fd_.get();
+  // Owner before mode: a change of owner clears the set-user-ID bits. Another user's owner only
+  // root may give; a group, any member of it.
+  bool kept = true;
+  if (geteuid() == 0) {
+    // A file system without owners (ntfs-3g, vfat) refuses any change but gives every file the
+    // owner the target has.
+    kept = fchown(fd, owner_, group_) == 0 || HasOwner(fd, owner_, group_);
+  } else {
+    (void)fchown(fd, static_cast<uid_t>(-1), group_);
+  }
+  kept = kept && WriteAttributes(fd, attributes_) && fchmod(fd, mode_) == 0;
+  return kept ? Status() : DropTemporary(errno);
+}
+
+Status TargetFile::DropTemporary(int error) {
+  RemoveTemporary();
+  return Fail(error);
+}
+
+Status TargetFile::WriteTemporary(std::string_view bytes) {
+  if (Status made = CreateTemporary(); !made.ok()) return made;
+  if (!WriteAll(temporary_fd_.get(), bytes)) return DropTemporary(errno);
+  // Only started here, so that the temporaries of a set go to the disk together; SyncTemporary
+  // waits for each.
+  (void)sync_file_range(temporary_fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  return Status();
+}
+
+Status TargetFile::SyncTemporary() {
+  if (fsync(temporary_fd_.get()) != 0) return DropTemporary(errno);
+  temporary_fd_.Reset();
+  return Status();
+}
+
+Status TargetFile::MoveIntoPlace() {
+  const int folder = directory_fd_.get();
+  if (renameat(folder, temporary_.c_str(), folder, name_.c_str()) != 0) return Fail(errno);
+  temporary_.clear();
+  if (!facts_.exists) made_ = CurrentId();
+  return Status();
+}
+
+void TargetFile::RemoveTemporary() {
+  temporary_fd_.Reset();
+  if (!temporary_.empty()) (void)RemoveName(temporary_);
+  temporary_.clear();
 }
 
 bool TargetFile::RemoveName(const std::string& name) {
-  return unlinkat(directory_fd_, name.c_str(), 0) == 0 || errno == ENOENT;
+  return unlinkat(directory_fd_.get(), name.c_str(), 0) == 0 || errno == ENOENT;
 }
 
 FileId TargetFile::CurrentId() const {
   struct stat data {};
-  if (fstatat(directory_fd_, name_.c_str(), &data, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  if (fstatat(directory_fd_.get(), name_.c_str(), &data, AT_SYMLINK_NOFOLLOW) != 0) return {};
   return IdOf(data);
 }
 
 Status TargetFile::Rewrite(std::string_view bytes) {
-  if (!WriteAll(file_fd_, bytes) || ftruncate(file_fd_, static_cast<off_t>(bytes.size())) != 0 ||
-      fsync(file_fd_) != 0) {
+  const int fd = file_fd_.get();
+  if (!WriteAll(fd, bytes) || ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 ||
+      fsync(fd) != 0) {
     return Fail(errno);
   }
   return Status();
 }
 
-void TargetFile::SyncDirectory() { (void)fsync(directory_fd_); }
+Status TargetFile::SyncFolder() {
+  if (fsync(directory_fd_.get()) == 0) return Status();
+  // A folder the run may write but not read has only a handle that cannot sync.
+  if (errno == EBADF)
+    return Status::Error(shown_, "its folder cannot be synced (it may not be read)");
+  return Fail(errno);
+}
 
 std::vector<std::string> TargetFile::RemoveLeftovers(const std::vector<FileId>& spared) {
   std::vector<std::string> names, failed;
-  const int listing = openat(directory_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int listing = openat(directory_fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* directory = listing < 0 ? nullptr : fdopendir(listing);
   if (directory == nullptr) {
     if (listing >= 0) close(listing);
@@ -336,7 +397,7 @@ std::vector<std::string> TargetFile::RemoveLeftovers(const std::vector<FileId>& 
   closedir(directory);
   for (const std::string& name : names) {
     struct stat data {};
-    if (fstatat(directory_fd_, name.c_str(), &data, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (fstatat(directory_fd_.get(), name.c_str(), &data, AT_SYMLINK_NOFOLLOW) != 0) continue;
     const bool ours = S_ISREG(data.st_mode) && data.st_uid == geteuid() && data.st_nlink == 1 &&
                       std::find(spared.begin(), spared.end(), IdOf(data)) == spared.end();
     if (ours && !RemoveName(name)) failed.push_back(name);

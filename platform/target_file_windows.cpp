@@ -45,14 +45,6 @@ int ErrnoOf(DWORD error) {
   }
 }
 
-// The error number of the last failure, with the Windows error kept where the C runtime keeps
-// its own, so that the reason the sysop reads is Windows' text for it (platform/status.cpp).
-int LastError() {
-  const DWORD error = GetLastError();
-  _doserrno = static_cast<int>(error);
-  return ErrnoOf(error);
-}
-
 FileId IdOf(HANDLE handle, DWORD* links = nullptr) {
   BY_HANDLE_FILE_INFORMATION file{};
   if (!GetFileInformationByHandle(handle, &file)) return {};
@@ -161,6 +153,12 @@ Status CheckLinks(const std::wstring& path, const std::string& shown) {
 
 }  // namespace
 
+int LastWindowsError() {
+  const DWORD error = GetLastError();
+  _doserrno = static_cast<int>(error);
+  return ErrnoOf(error);
+}
+
 bool IdOfPath(const std::string& path, FileId& id) {
   HANDLE handle = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -174,22 +172,29 @@ TargetFile::TargetFile(TargetFile&& other) noexcept { *this = std::move(other); 
 
 TargetFile& TargetFile::operator=(TargetFile&& other) noexcept {
   if (this == &other) return *this;
+  RemoveTemporary();
   CloseIfOpen(file_);
   shown_ = std::move(other.shown_);
   name_ = std::move(other.name_);
   facts_ = other.facts_;
   directory_id_ = other.directory_id_;
+  made_ = other.made_;
   in_place_ = other.in_place_;
+  temporary_ = std::exchange(other.temporary_, {});
   old_content_ = std::move(other.old_content_);
   directory_ = std::move(other.directory_);
   file_ = std::exchange(other.file_, nullptr);
+  temporary_handle_ = std::exchange(other.temporary_handle_, nullptr);
   attributes_ = other.attributes_;
   return *this;
 }
 
-TargetFile::~TargetFile() { CloseIfOpen(file_); }
+TargetFile::~TargetFile() {
+  RemoveTemporary();
+  CloseIfOpen(file_);
+}
 
-Status TargetFile::Open(const std::string& path, const std::string& shown) {
+Status TargetFile::OpenFolder(const std::string& path, const std::string& shown) {
   shown_ = shown;
   if (path.empty()) return Fail(ENOENT);
   const std::wstring native = NativePath(path).native();
@@ -203,19 +208,26 @@ Status TargetFile::Open(const std::string& path, const std::string& shown) {
   if (Status links = CheckLinks(wide, shown); !links.ok()) return links;
   name_ = NarrowName(wide.substr(separator + 1));
   directory_ = NarrowName(wide.substr(0, separator + 1));
+  if (!IdOfPath(directory_, directory_id_)) return Fail(LastWindowsError());
+  return Status();
+}
+
+Status TargetFile::OpenFile() {
   const std::string whole = directory_ + name_;
   const char* full = whole.c_str();
-  if (!IdOfPath(directory_, directory_id_)) return Fail(LastError());
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExA(full, GetFileExInfoStandard, &data)) {
-    return LastError() == ENOENT ? Status() : Fail(LastError());
+    return LastWindowsError() == ENOENT ? Status() : Fail(LastWindowsError());
   }
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Fail(EISDIR);
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-    return Status::Error(shown, "not a regular file");
+    return Status::Error(shown_, "not a regular file");
   }
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return Status::Error(shown, "the file is read-only");
+    return Status::Error(shown_, "the file is read-only");
+  }
+  if ((std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow) > kLargestTarget) {
+    return Status::Error(shown_, "larger than 16 MiB, which no file this program writes is");
   }
   attributes_ = data.dwFileAttributes;
   // How another program that holds the file open lets it be replaced: by a rename when it shares
@@ -234,55 +246,76 @@ Status TargetFile::Open(const std::string& path, const std::string& shown) {
       CreateFileA(full, access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     // Held open by a program that shares neither delete nor write access.
-    if (LastError() == EBUSY) return Status::Error(shown, "in use by another program");
-    return Fail(LastError());
+    if (LastWindowsError() == EBUSY) return Status::Error(shown_, "in use by another program");
+    return Fail(LastWindowsError());
   }
   file_ = file;
   // A character device (NUL, CON) has no file type of disk.
-  if (GetFileType(file) != FILE_TYPE_DISK) return Status::Error(shown, "not a regular file");
+  if (GetFileType(file) != FILE_TYPE_DISK) return Status::Error(shown_, "not a regular file");
   DWORD links = 1;
   facts_ = {true, IdOf(file, &links), links};
-  if (!ReadAll(file, old_content_)) return Fail(LastError());
+  if (!ReadAll(file, old_content_)) return Fail(LastWindowsError());
+  if (old_content_.size() > kLargestTarget) {
+    return Status::Error(shown_, "larger than 16 MiB, which no file this program writes is");
+  }
   if (!in_place_) CloseIfOpen(file_);
   return Status();
 }
 
-Status TargetFile::WriteTemporary(std::string_view bytes, std::string& temporary) {
+Status TargetFile::CreateTemporary() {
   constexpr int kAttempts = 16;
   const DWORD attributes = attributes_ & kKeptAttributes;
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < kAttempts && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary = TemporaryNameFor(name_);
-    handle = CreateFileA((directory_ + temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    temporary_ = TemporaryNameFor(name_);
+    handle = CreateFileA((directory_ + temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && LastError() != EEXIST) break;
+    if (handle == INVALID_HANDLE_VALUE && LastWindowsError() != EEXIST) break;
   }
   if (handle == INVALID_HANDLE_VALUE) {
-    const int error = LastError();
-    temporary.clear();
+    const int error = LastWindowsError();
+    temporary_.clear();
     return Fail(error);
   }
-  const bool written = WriteAll(handle, bytes) && FlushFileBuffers(handle);
-  const int error = LastError();
-  CloseHandle(handle);
-  if (!written) {
-    DeleteFileA((directory_ + temporary).c_str());
-    temporary.clear();
-    return Fail(error);
-  }
+  temporary_handle_ = handle;
   return Status();
 }
 
-Status TargetFile::MoveIntoPlace(const std::string& temporary) {
+Status TargetFile::DropTemporary(int error) {
+  RemoveTemporary();
+  return Fail(error);
+}
+
+Status TargetFile::WriteTemporary(std::string_view bytes) {
+  if (Status made = CreateTemporary(); !made.ok()) return made;
+  if (!WriteAll(temporary_handle_, bytes)) return DropTemporary(LastWindowsError());
+  return Status();
+}
+
+Status TargetFile::SyncTemporary() {
+  if (!FlushFileBuffers(temporary_handle_)) return DropTemporary(LastWindowsError());
+  CloseIfOpen(temporary_handle_);
+  return Status();
+}
+
+Status TargetFile::MoveIntoPlace() {
   const std::string target = directory_ + name_;
-  const std::string from = directory_ + temporary;
+  const std::string from = directory_ + temporary_;
   const bool moved = GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES
                          ? ReplaceFileA(target.c_str(), from.c_str(), nullptr,
                                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
                          : MoveFileExA(from.c_str(), target.c_str(),
                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (!moved) return Fail(LastError());
+  if (!moved) return Fail(LastWindowsError());
+  temporary_.clear();
+  if (!facts_.exists) made_ = CurrentId();
   return Status();
+}
+
+void TargetFile::RemoveTemporary() {
+  CloseIfOpen(temporary_handle_);
+  if (!temporary_.empty()) (void)RemoveName(temporary_);
+  temporary_.clear();
 }
 
 bool TargetFile::RemoveName(const std::string& name) {
@@ -298,13 +331,13 @@ Status TargetFile::Rewrite(std::string_view bytes) {
   LARGE_INTEGER start{};
   if (!SetFilePointerEx(file_, start, nullptr, FILE_BEGIN) || !WriteAll(file_, bytes) ||
       !SetEndOfFile(file_) || !FlushFileBuffers(file_)) {
-    return Fail(LastError());
+    return Fail(LastWindowsError());
   }
   return Status();
 }
 
 // ReplaceFile and MoveFileEx with write-through leave nothing to sync.
-void TargetFile::SyncDirectory() {}
+Status TargetFile::SyncFolder() { return Status(); }
 
 std::vector<std::string> TargetFile::RemoveLeftovers(const std::vector<FileId>& spared) {
   std::vector<std::string> names, failed;

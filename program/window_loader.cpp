@@ -77,10 +77,6 @@ int CannotLoad(const std::string& why) {
 }  // namespace
 
 int RunSetupWindow(ProgramState& state, int argc, char** argv) {
-  if (!HasDisplay()) {
-    std::fputs(kNoDisplayLine, stderr);
-    return kExitNoDisplay;
-  }
   std::string directory;
   const Status found = ExecutableDirectory(directory);
   if (!found.ok()) return CannotLoad(found.ToString());
@@ -92,6 +88,11 @@ int RunSetupWindow(ProgramState& state, int argc, char** argv) {
                  "install the package velomire-window, or write the screens with /W\n",
                  places[0].library.c_str(), places[1].library.c_str());
     return kExitWindowNotLoaded;
+  }
+  // A missing window is named first, display or none: on a server that is what to act on.
+  if (!HasDisplay()) {
+    std::fputs(kNoDisplayLine, stderr);
+    return kExitNoDisplay;
   }
   const std::filesystem::path unsafe = ChangeableByOthers(place);
   if (!unsafe.empty()) {

@@ -141,11 +141,16 @@ std::string ColourPath(const std::string& plain_path) { return plain_path + "c";
 
 std::vector<ScreenFile> ScreenTargets(const Settings& settings) {
   std::vector<ScreenFile> files;
-  for (const auto& [on, path] : {std::pair{settings.Hello != 0, &settings.HelloScreen},
-                                 std::pair{settings.Bulletin != 0, &settings.BulletinScreen}}) {
-    if (!on) continue;
-    files.push_back({*path, false});
-    files.push_back({ColourPath(*path), true});
+  const struct {
+    bool on;
+    const std::string& path;
+    const char* setting;
+  } screens[] = {{settings.Hello != 0, settings.HelloScreen, "HelloScreen"},
+                 {settings.Bulletin != 0, settings.BulletinScreen, "BulletinScreen"}};
+  for (const auto& screen : screens) {
+    if (!screen.on) continue;
+    files.push_back({screen.path, false, screen.setting});
+    files.push_back({ColourPath(screen.path), true, screen.setting});
   }
   return files;
 }

@@ -53,13 +53,16 @@ ScreenTexts MakeScreenTexts(const BbsInfo& bbs, const MatchList& matches, int lo
 // The colour file of a screen: its plain path with "c" appended, after any extension.
 std::string ColourPath(const std::string& plain_path);
 
-// A file of an enabled screen, as the settings name it.
+// A file of an enabled screen, as the settings name it, and the setting that names it
+// ("HelloScreen" or "BulletinScreen").
 struct ScreenFile {
   std::string path;
   bool colour = false;
+  const char* setting = "";
 };
 
-// The plain and colour file of each enabled screen, HELLO first.
+// The plain and colour file of each enabled screen, HELLO first: the one list of the files a
+// generation writes.
 std::vector<ScreenFile> ScreenTargets(const Settings& settings);
 
 }  // namespace velomire

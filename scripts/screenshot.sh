@@ -30,7 +30,9 @@ else
   output=${2:-$root/docs/setup-window.png}
   program=$build/app/velomire
 fi
-caption="Velomire v0.1"
+# The window's caption names the version the build was made with.
+version=$(sed -n 's/^#define VELOMIRE_VERSION "\(.*\)"$/\1/p' "$build/version/velomire_version.h")
+caption="Velomire v$version"
 
 for tool in Xvfb xwininfo xprop import convert; do
   command -v "$tool" >/dev/null || { echo "screenshot: $tool is missing" >&2; exit 1; }
@@ -63,6 +65,9 @@ if $windows; then
   "${wine[@]}" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
     >/dev/null 2>&1
   wineserver -w
+  # Wine's own fonts (fonts-wine: Marlett for the title bar's buttons, MS Sans Serif, Tahoma), in
+  # the prefix's Fonts folder, where this Wine looks for them.
+  ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
   mkdir -p "$WINEPREFIX/drive_c/VELOMIRE"
   cp "$program" "$WINEPREFIX/drive_c/VELOMIRE/"
   settings_file "$WINEPREFIX/drive_c/VELOMIRE/velomir.INI"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the demo and the tests need, when any is missing.
-# Runs apt-get directly as root, through sudo otherwise.
+# Installs the Debian packages the build, the demo and the tests need, when any is missing, with
+# apt-get: directly as root, through sudo otherwise. Without sudo it names what to install as
+# root and stops.
+# Usage: scripts/setup.sh [PACKAGE...]         the usual packages and these
+#        scripts/setup.sh --only PACKAGE...    these alone
 set -euo pipefail
 
 packages=(
@@ -11,6 +14,10 @@ packages=(
   qt6-base-dev libgl-dev qt6-wayland
   xvfb xauth fonts-liberation
 )
+if [[ ${1:-} == --only ]]; then
+  shift
+  packages=()
+fi
 packages+=("$@")
 
 missing=()
@@ -21,7 +28,15 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null; then
+    echo "setup: missing Debian packages: ${missing[*]}" >&2
+    echo "setup: install them as root (su -c 'apt-get install ${missing[*]}'), or install sudo," \
+      "or run make as root" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -q
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -193,6 +193,26 @@ check_switches_and_log() {
 }
 check_switches_and_log
 
+# A screen folder the account may not write (the Program Files case): the run fails at once with
+# Windows' own reason, not after a wait for a lock that would blame another run. As root the
+# folder is made immutable, which root may not write either. (Wine words the reason "Access
+# denied.", Windows "Access is denied.")
+check_folder_without_write_access() {
+  echo "== a screen folder without write access"
+  lay_out 2025-06-10 ":"
+  cp "$windows_build/app/velomire.exe" "$drive_c/velomire.exe"
+  cp "$WINEPREFIX/velomir.INI" "$drive_c/velomir.INI"
+  local folder=$bbs/SCREEN status=0
+  if ((EUID == 0)); then chattr +i "$folder"; else chmod a-w "$folder"; fi
+  at_date 2025-06-10 "${wine[@]}" 'C:\velomire.exe' /W 2>"$work/denied.err" || status=$?
+  if ((EUID == 0)); then chattr -i "$folder"; else chmod u+w "$folder"; fi
+  [[ $status == 1 ]] || fail "a folder without write access gave exit status $status"
+  grep -qE 'Access (is )?denied' "$work/denied.err" ||
+    fail "a folder without write access: $(cat "$work/denied.err")"
+  rm -f "$drive_c/velomire.exe" "$drive_c/velomir.INI"
+}
+check_folder_without_write_access
+
 # The setup window: a test program starts velomire.exe from C:\VELOWIN on the demo BBS and drives
 # its window; the Test button's screens must be the Linux build's of the same day.
 window_date=2025-06-10

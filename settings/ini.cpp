@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/code_page.h"
 #include "platform/input_file.h"
 #include "platform/replacement.h"
 #include "platform/text.h"

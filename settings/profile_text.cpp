@@ -2,10 +2,6 @@
 
 #include <cstdint>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "platform/code_page.h"
 
 namespace velomire {
@@ -15,68 +11,6 @@ constexpr std::string_view kUtf8Mark = "\xef\xbb\xbf";
 constexpr std::string_view kUtf16LeMark = "\xff\xfe";
 constexpr std::string_view kUtf16BeMark = "\xfe\xff";
 constexpr char32_t kReplacement = 0xfffd;
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
-
-// The code point of the UTF-8 sequence at `at`, which moves past it; false, with `at` moved one
-// byte, for a byte that starts no valid sequence (overlong forms and surrogates included).
-bool NextCodePoint(std::string_view text, size_t& at, char32_t& code_point) {
-  const auto byte = static_cast<unsigned char>(text[at]);
-  size_t length = 1;
-  char32_t minimum = 0;
-  if (byte < 0x80) {
-    code_point = byte;
-  } else if ((byte & 0xe0) == 0xc0) {
-    length = 2, minimum = 0x80, code_point = byte & 0x1f;
-  } else if ((byte & 0xf0) == 0xe0) {
-    length = 3, minimum = 0x800, code_point = byte & 0x0f;
-  } else if ((byte & 0xf8) == 0xf0) {
-    length = 4, minimum = 0x10000, code_point = byte & 0x07;
-  } else {
-    ++at;
-    return false;
-  }
-  if (text.size() - at < length) {
-    ++at;
-    return false;
-  }
-  for (size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if (!IsContinuation(next)) {
-      ++at;
-      return false;
-    }
-    code_point = (code_point << 6) | (next & 0x3f);
-  }
-  if (code_point < minimum || code_point > 0x10ffff ||
-      (code_point >= 0xd800 && code_point <= 0xdfff)) {
-    ++at;
-    return false;
-  }
-  at += length;
-  return true;
-}
-
-bool IsUtf8(std::string_view text) {
-  char32_t code_point;
-  for (size_t at = 0; at < text.size();) {
-    if (!NextCodePoint(text, at, code_point)) return false;
-  }
-  return true;
-}
-
-void AppendUtf8(char32_t code_point, std::string& out) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-    return;
-  }
-  int continuation_bytes = code_point < 0x800 ? 1 : code_point < 0x10000 ? 2 : 3;
-  static constexpr unsigned char kLead[] = {0, 0xc0, 0xe0, 0xf0};
-  out += static_cast<char>(kLead[continuation_bytes] | (code_point >> (6 * continuation_bytes)));
-  while (continuation_bytes-- > 0) {
-    out += static_cast<char>(0x80 | ((code_point >> (6 * continuation_bytes)) & 0x3f));
-  }
-}
 
 void AppendUtf16(char32_t code_point, bool big_endian, std::string& out) {
   const auto unit = [&](char32_t value) {
@@ -157,37 +91,14 @@ std::string EncodeProfile(std::string_view text, ProfileEncoding encoding) {
   std::string bytes(big_endian ? kUtf16BeMark : kUtf16LeMark);
   char32_t code_point;
   for (size_t at = 0; at < text.size();) {
-    if (!NextCodePoint(text, at, code_point)) code_point = kReplacement;
+    if (!NextUtf8CodePoint(text, at, code_point)) code_point = kReplacement;
     AppendUtf16(code_point, big_endian, bytes);
   }
   return bytes;
 }
 
-#ifdef _WIN32
-bool NarrowTextIsUtf8(ProfileEncoding) { return false; }
-
-std::string NarrowFromUtf8(std::string_view utf8, bool& lossy) {
-  return CodePageFromWide(CP_ACP, WideFromCodePage(CP_UTF8, utf8), lossy);
+bool NarrowTextIsUtf8(ProfileEncoding encoding) {
+  return encoding != ProfileEncoding::kAnsi && KeepsUnicodeTextAsUtf8();
 }
-
-std::string Utf8FromNarrow(std::string_view narrow) {
-  bool lossy = false;
-  return CodePageFromWide(CP_UTF8, WideFromCodePage(CP_ACP, narrow), lossy);
-}
-#else
-bool NarrowTextIsUtf8(ProfileEncoding encoding) { return encoding != ProfileEncoding::kAnsi; }
-
-std::string NarrowFromUtf8(std::string_view utf8, bool& lossy) {
-  if (!IsUtf8(utf8)) lossy = true;
-  return std::string(utf8);
-}
-
-std::string Utf8FromNarrow(std::string_view narrow) {
-  if (IsUtf8(narrow)) return std::string(narrow);
-  std::string utf8;
-  for (const char c : narrow) AppendUtf8(Cp1252Character(static_cast<unsigned char>(c)), utf8);
-  return utf8;
-}
-#endif
 
 }  // namespace velomire

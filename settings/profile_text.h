@@ -31,12 +31,4 @@ std::string EncodeProfile(std::string_view text, ProfileEncoding encoding);
 // file elsewhere than on Windows, where they are the ANSI code page's.
 bool NarrowTextIsUtf8(ProfileEncoding encoding);
 
-// UTF-8 text as the program's 8-bit text. `lossy` is set when the ANSI code page cannot hold a
-// character of it, which then comes out as "?".
-std::string NarrowFromUtf8(std::string_view utf8, bool& lossy);
-
-// The program's 8-bit text as UTF-8. Elsewhere than on Windows, bytes that are not UTF-8 (texts
-// of the BBS, which are in a Windows code page) are taken as characters of code page 1252.
-std::string Utf8FromNarrow(std::string_view narrow);
-
 }  // namespace velomire

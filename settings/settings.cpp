@@ -62,9 +62,8 @@ DriveMap ReadDrives(const IniDocument& document, const std::string& settings_pat
   const std::string folder = std::filesystem::path(settings_path).parent_path().string();
   DriveMap drives;
   for (const auto& [key, value] : document.Entries(kDrives)) {
-    const std::string letter = AsciiUpper(key);
-    if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z') continue;
-    drives.emplace(letter[0], MappedFolder(value, folder.empty() ? "." : folder));
+    if (key.size() != 1 || !IsAsciiLetter(key[0])) continue;
+    drives.emplace(DriveLetter(key), MappedFolder(value, folder.empty() ? "." : folder));
   }
   return drives;
 }
@@ -264,24 +263,7 @@ Status ReadSettingsFile(const std::string& settings_path, IniDocument& document,
 }  // namespace
 
 std::string FindSettingsFile(const std::string& directory) {
-  std::string exact = JoinPath(directory, kSettingsFileName);
-#ifndef _WIN32
-  std::error_code error;
-  if (std::filesystem::symlink_status(exact, error).type() !=
-      std::filesystem::file_type::not_found) {
-    return exact;
-  }
-  std::string found;
-  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (EqualsIgnoringAsciiCase(name, kSettingsFileName) && (found.empty() || name < found)) {
-      found = name;
-    }
-  }
-  if (!found.empty()) return JoinPath(directory, found);
-#endif
-  return exact;
+  return FindFileName(directory, kSettingsFileName);
 }
 
 Status LoadSettings(const std::string& settings_path, Settings& settings, SettingsNotes* notes) {

@@ -18,6 +18,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -64,6 +65,7 @@ TEST(ReplacementTest, RefusedTargetsLeaveEveryFileAsItWas) {
   const std::string users = dir.Write("bbs/users.dat", "records");
   fs::create_directory(dir.At("directory"));
   fs::create_hard_link(a, dir.At("a-link"));
+  fs::resize_file(dir.Write("huge", ""), (16 << 20) + 1);
   struct Case {
     const char* second;
     const char* reason;
@@ -74,6 +76,7 @@ TEST(ReplacementTest, RefusedTargetsLeaveEveryFileAsItWas) {
       {"a-link", "the same file as a"},
       {"A", "the same file as a"},
       {"bbs/USERS.DAT", "this is the user file, which is never replaced"},
+      {"huge", "larger than 16 MiB, which no file this program writes is"},
 #ifndef _WIN32
       {"users-link", "this is the user file, which is never replaced"},
       {"fifo", "not a regular file"},
@@ -119,10 +122,17 @@ TEST(ReplacementTest, LeftoversOfAKilledRunGoAndNothingElse) {
   dir.Write("old.vlm-Z9z9Z9", "left over");
   dir.Write("H\x80LL\xE9.vlm-AbC123", "left over");
   fs::create_directory(dir.At("bday.vlm-dirABC"));
+  Names expected = kept;
+#ifndef _WIN32
+  // Another account's temporary is that account's to remove.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.Write("bday.vlm-0ther5", "theirs").c_str(), 65534, 65534), 0);
+    expected.push_back("bday.vlm-0ther5");
+  }
+#endif
   ASSERT_TRUE(ReplaceFiles({{dir.At("bday"), "bday", "new"}},
                            {{dir.At("users.dat.vlm-AbC123"), "the user file"}})
                   .ok());
-  Names expected = kept;
   expected.push_back("bday.vlm-dirABC");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(dir.List(), expected);
@@ -449,63 +459,122 @@ TEST(ReplacementTest, AFileOnAReadOnlyMountIsRefusedBeforeAnyOtherIsReplaced) {
   EXPECT_EQ(dir.List(), (Names{"hello1", "hello1c"}));
 }
 
-// Another run holds the directory's lock (its lock file, locked for writing, as a run holds it).
-TEST(ReplacementTest, ASecondTransactionWaitsForTheLockThenGivesUp) {
-  TempDir dir;
-  const std::string target = dir.Write("screen", "old");
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    const int fd = open(dir.At("velomire.vlm-lock").c_str(), O_RDWR | O_CREAT, 0600);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    fcntl(fd, F_OFD_SETLKW, &lock);
-    (void)!write(ready[1], "x", 1);
-    pause();
-    _exit(0);
+// Another process that holds the lock of the screen's folder, as a run holds it, until its pipe
+// closes.
+class OtherRun {
+ public:
+  explicit OtherRun(const std::string& folder) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(release_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(release_[1]);
+      FileId id;
+      RunLock lock(std::chrono::milliseconds(0));
+      const bool taken = IdOfPath(folder, id) && lock.Take(id, "screen").ok();
+      (void)!write(ready[1], taken ? "y" : "n", 1);
+      char byte;
+      (void)!read(release_[0], &byte, 1);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release_[0]);
+    char byte = 'n';
+    held_ = read(ready[0], &byte, 1) == 1 && byte == 'y';
+    close(ready[0]);
   }
-  char byte;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  const Status status = ReplaceSingleFile(target, "screen", "new");
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
-  EXPECT_EQ(status.ToString(),
-            "screen: another run is replacing the files of this directory (waited " +
-                std::to_string(kLockWaitSeconds) + " seconds)");
-  EXPECT_EQ(dir.Read("screen"), "old");
-}
+  ~OtherRun() {
+    close(release_[1]);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  OtherRun(const OtherRun&) = delete;
+  OtherRun& operator=(const OtherRun&) = delete;
+  bool held() const { return held_; }
+  pid_t pid() const { return pid_; }
 
-// Another account that may read the directory, or write it, locks all it can: the directory
-// (flock), and a lock file of its own in the lock file's place. Neither makes the run wait.
-TEST(ReplacementTest, NoOtherAccountCanMakeARunWait) {
-  // cppcheck-suppress getpwnamCalled
-  const passwd* nobody = getpwnam("nobody");
-  if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+ private:
+  int release_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+TEST(ReplacementTest, ARunWaitsForTheLockThenGivesUpNamingTheOtherRun) {
   TempDir dir;
   const std::string target = dir.Write("screens/screen", "old");
+  OtherRun other(dir.At("screens"));
+  ASSERT_TRUE(other.held());
+  const Status status =
+      ReplaceFiles({{target, "screen", "new"}}, {}, nullptr, std::chrono::milliseconds(300));
+  EXPECT_EQ(status.ToString(), "screen: another run (process " + std::to_string(other.pid()) +
+                                   ") is replacing the files of this folder (waited 300 "
+                                   "milliseconds)");
+  EXPECT_EQ(dir.Read("screens/screen"), "old");
+  EXPECT_EQ(dir.List("screens"), Names{"screen"});
+}
+
+// The lock of a folder is a file of the running account's own lock folder, named by the folder's
+// device and inode, private and kept; the screens' folder holds nothing but the screens.
+TEST(ReplacementTest, TheLockIsKeptInTheAccountsOwnFolder) {
+  TempDir dir;
+  const std::string target = dir.Write("screens/screen", "old");
+  ASSERT_TRUE(ReplaceSingleFile(target, "screen", "new").ok());
+  const struct stat folder = StatOf(dir.At("screens"));
+  const std::string locks = geteuid() == 0 ? "/run/velomire" : LockFolderPath();
+  const struct stat lock_folder = StatOf(locks);
+  EXPECT_EQ(lock_folder.st_uid, geteuid());
+  EXPECT_EQ(lock_folder.st_mode & 022, 0u) << std::oct << lock_folder.st_mode;
+  const std::string lock = locks + "/folder-" + std::to_string(folder.st_dev) + "-" +
+                           std::to_string(folder.st_ino) + ".lock";
+  EXPECT_TRUE(fs::is_regular_file(lock)) << lock;
+  EXPECT_EQ(StatOf(lock).st_mode & 077, 0u);
+  EXPECT_EQ(dir.List("screens"), Names{"screen"});
+  fs::remove(lock);
+}
+
+// A screen of the name the lock file once had is a screen like any other.
+TEST(ReplacementTest, AScreenNamedLikeTheOldLockFileIsReplacedAndKept) {
+  TempDir dir;
+  const std::string target = dir.Write("velomire.vlm-lock", "old");
+  ASSERT_TRUE(ReplaceSingleFile(target, "velomire.vlm-lock", "new").ok());
+  EXPECT_EQ(dir.Read("velomire.vlm-lock"), "new");
+}
+
+// Another account that may read the screens' folder, or write it, locks all it can: the folder
+// (flock), a file of its own under the name the lock file once had there, and the screen, which
+// it reads (a read lock, as a reader of the BBS may hold). None of them makes the run wait. The
+// same for another process of the running account that holds a read lock on the screen.
+TEST(ReplacementTest, NoReaderNorOtherAccountCanMakeARunWait) {
+  // cppcheck-suppress getpwnamCalled
+  const passwd* nobody = getpwnam("nobody");
+  const bool as_root = geteuid() == 0 && nobody != nullptr;
+  TempDir dir;
+  const std::string target = dir.Write("screens/screen", "old");
+  ASSERT_EQ(chmod(target.c_str(), 0644), 0);
   ASSERT_EQ(chmod(dir.At("screens").c_str(), 01777), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   const pid_t holder = fork();
   if (holder == 0) {
-    if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(99);
+    if (as_root && (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)) _exit(99);
     const int directory = open(dir.At("screens").c_str(), O_RDONLY | O_DIRECTORY);
-    const int fd = open(dir.At("screens/velomire.vlm-lock").c_str(), O_RDWR | O_CREAT, 0666);
-    fchmod(fd, 0666);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    const bool locked = flock(directory, LOCK_EX) == 0 && fcntl(fd, F_OFD_SETLKW, &lock) == 0;
+    const int own = open(dir.At("screens/velomire.vlm-lock").c_str(), O_RDWR | O_CREAT, 0666);
+    const int screen = open(target.c_str(), O_RDONLY);
+    struct flock write_lock {};
+    write_lock.l_type = F_WRLCK;
+    struct flock read_lock {};
+    read_lock.l_type = F_RDLCK;
+    const bool locked =
+        flock(directory, LOCK_EX) == 0 && fcntl(own, F_OFD_SETLK, &write_lock) == 0 &&
+        fcntl(screen, F_OFD_SETLK, &read_lock) == 0 && fcntl(screen, F_SETLK, &read_lock) == 0;
     (void)!write(ready[1], locked ? "y" : "n", 1);
     pause();
     _exit(0);
   }
   char byte = 0;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  const Status status = ReplaceSingleFile(target, "screen", "new");
+  const Status status =
+      ReplaceFiles({{target, "screen", "new"}}, {}, nullptr, std::chrono::milliseconds(300));
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   close(ready[0]);
@@ -515,58 +584,35 @@ TEST(ReplacementTest, NoOtherAccountCanMakeARunWait) {
   EXPECT_EQ(dir.Read("screens/screen"), "new");
 }
 
-// Another account's file, or a directory, in the lock file's place: the run takes turns on the
-// screen itself, so another run that holds the screen's lock makes it wait.
-TEST(ReplacementTest, WithoutItsOwnLockFileARunTakesTurnsOnTheScreen) {
-  // cppcheck-suppress getpwnamCalled
-  const passwd* nobody = getpwnam("nobody");
-  if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
-  for (const bool lock_is_directory : {false, true}) {
-    TempDir dir;
-    const std::string target = dir.Write("screens/screen", "old");
-    const std::string lock_name = dir.At("screens/velomire.vlm-lock");
-    if (lock_is_directory) {
-      fs::create_directory(lock_name);
-    } else {
-      dir.Write("screens/velomire.vlm-lock", "");
-      ASSERT_EQ(chown(lock_name.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    }
-    ASSERT_EQ(chmod(dir.At("screens").c_str(), 01777), 0);
-    // The other run, holding the screen's lock as a run without a lock file holds it.
-    const int held = open(target.c_str(), O_RDWR | O_CLOEXEC);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
-    const Status status = ReplaceSingleFile(target, "screen", "new");
-    close(held);
-    EXPECT_EQ(status.ToString(),
-              "screen: another run is replacing the files of this directory (waited " +
-                  std::to_string(kLockWaitSeconds) + " seconds)")
-        << lock_is_directory;
-    EXPECT_EQ(dir.Read("screens/screen"), "old") << lock_is_directory;
-  }
-}
-
-// While the run waits for the lock, the screen's directory is moved away and another put in its
-// name: the run locked and cleared the first, so it replaces nothing in the second.
-TEST(ReplacementTest, AFolderThatChangesWhileTheRunWaitsFailsTheRun) {
+// An account without a home of its own keeps its locks in /run/lock/velomire-<uid>. Another
+// account that made that folder first stops its runs at once, with the reason, not after a wait.
+TEST(ReplacementTest, ALockFolderOfAnotherAccountFailsTheRunAtOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as an account without a home";
+  // No entry in the password database, so no home: a uid no test uses otherwise.
+  constexpr uid_t kHomeless = 48213;
+  const std::string squatted = "/run/lock/velomire-" + std::to_string(kHomeless);
+  fs::remove_all(squatted);
+  ASSERT_TRUE(fs::create_directory(squatted));  // root's, as another account's would be
   TempDir dir;
   const std::string target = dir.Write("screens/screen", "old");
-  const int held = open(dir.At("screens/velomire.vlm-lock").c_str(), O_RDWR | O_CREAT, 0600);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
-  Status status;
-  std::thread run([&] { status = ReplaceSingleFile(target, "screen", "new"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  fs::rename(dir.At("screens"), dir.At("screens-old"));
-  dir.Write("screens/screen", "another");
-  close(held);
-  run.join();
-  EXPECT_EQ(status.ToString(), "screen: its folder changed while the run waited for another run");
-  EXPECT_EQ(dir.Read("screens/screen"), "another");
-  EXPECT_EQ(dir.Read("screens-old/screen"), "old");
-  EXPECT_EQ(dir.List("screens"), Names{"screen"});
+  ASSERT_EQ(chown(dir.At("screens").c_str(), kHomeless, kHomeless), 0);
+  ASSERT_EQ(chown(target.c_str(), kHomeless, kHomeless), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  std::string reason;
+  const int verdict = test::InChild([&] {
+    if (setgroups(0, nullptr) != 0 || setgid(kHomeless) != 0 || setuid(kHomeless) != 0) return 99;
+    // A wait that a test would notice, were it waited out.
+    const Status status =
+        ReplaceFiles({{target, "screen", "new"}}, {}, nullptr, std::chrono::hours(1));
+    return status.ToString() == squatted +
+                                    ": another account owns or may change this folder, so it "
+                                    "cannot hold the locks of this run's account"
+               ? 0
+               : 1;
+  });
+  fs::remove_all(squatted);
+  EXPECT_EQ(verdict, 0);
+  EXPECT_EQ(dir.Read("screens/screen"), "old");
 }
 
 #endif  // _WIN32

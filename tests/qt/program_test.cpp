@@ -63,16 +63,22 @@ TEST(ProgramTest, WithoutItsWindowLibraryTheProgramSaysWhatToInstallInOneLine) {
   TempDir dir;
   const std::string program = test::InstallProgram(dir, "bin/velomire");
 
-  const test::RunResult run = test::Run(program, {});
+  // With a display (offscreen) and without one, as on a server: the missing package is named.
+  for (const bool display : {true, false}) {
+    SCOPED_TRACE(display ? "with a display" : "without a display");
+    test::RunOptions options;
+    if (!display) options.environment = {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="};
+    const test::RunResult run = test::Run(program, {}, options);
 
-  EXPECT_EQ(run.exit_code, 3);
-  EXPECT_EQ(run.err.rfind("velomire: the setup window is not installed (neither ", 0), 0u)
-      << run.err;
-  EXPECT_NE(run.err.find(dir.At("bin/libvelomire_window.so")), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(dir.At("lib/velomire/libvelomire_window.so")), std::string::npos)
-      << run.err;
-  EXPECT_NE(run.err.find("install the package velomire-window"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(run.exit_code, 3);
+    EXPECT_EQ(run.err.rfind("velomire: the setup window is not installed (neither ", 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find(dir.At("bin/libvelomire_window.so")), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(dir.At("lib/velomire/libvelomire_window.so")), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("install the package velomire-window"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  }
   EXPECT_FALSE(dir.Exists("bin/velomir.INI"));
 }
 
@@ -181,7 +187,9 @@ TEST(ProgramTest, AnInstalledCopyRunsFromItsPrefix) {
   ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
   for (const char* file :
        {"bin/velomire", "lib/velomire/libvelomire_window.so", "share/man/man1/velomire.1",
-        "share/icons/hicolor/32x32/apps/velomire.png", "share/doc/velomire/velomire.service"}) {
+        "share/icons/hicolor/32x32/apps/velomire.png",
+        "share/icons/hicolor/scalable/apps/velomire.svg", "lib/systemd/system/velomire@.service",
+        "share/doc/velomire/docs/usage.md"}) {
     EXPECT_TRUE(tree.dir().Exists(std::string("prefix/") + file)) << file;
   }
   EXPECT_NE(tree.dir()
@@ -216,7 +224,7 @@ TEST(ProgramTest, AStagedInstallWritesOnlyIntoItsStagingFolder) {
   EXPECT_NE(dir.Read(stage + "/share/applications/velomire.desktop")
                 .find("Exec=\"" + prefix + "/bin/velomire\""),
             std::string::npos);
-  EXPECT_NE(dir.Read(stage + "/share/doc/velomire/velomire.service")
+  EXPECT_NE(dir.Read(stage + "/lib/systemd/system/velomire@.service")
                 .find("ExecStart=" + prefix + "/bin/velomire /W"),
             std::string::npos);
 }

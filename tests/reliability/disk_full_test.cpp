@@ -52,11 +52,12 @@ class FullScreens : public ::testing::Test {
     complete_ = bbs_.ReadScreens();
   }
 
-  void MountScreens(const std::string& options) {
+  // Mounts a tmpfs of `options` over the screens' directory: empty when done, else why not.
+  // The test skips itself on that reason, from its own body, so that nothing runs after it.
+  std::string MountScreens(const std::string& options) {
     std::string why;
-    if (!screens_fs_.Mount(bbs_.ScreenDirectory(), options, why)) {
-      GTEST_SKIP() << "cannot mount a tmpfs here: " << why;
-    }
+    if (screens_fs_.Mount(bbs_.ScreenDirectory(), options, why)) return {};
+    return "cannot mount a tmpfs here (mounting needs root): " + why;
   }
 
   void ExpectNothingReplaced(const RunResult& result, const std::string& file,
@@ -78,7 +79,7 @@ class FullScreens : public ::testing::Test {
 TEST_F(FullScreens, AScreenLargerThanTheDiskReplacesNothing) {
   // About 90 KB for each plain file, on 64 KB.
   PrepareUsers(3000);
-  MountScreens("size=64k");
+  if (const std::string why = MountScreens("size=64k"); !why.empty()) GTEST_SKIP() << why;
   bbs_.WriteOldScreens();
   ExpectNothingReplaced(bbs_.RunAt(kDate), "screens/hello1", "No space left on device");
 }
@@ -88,7 +89,8 @@ TEST_F(FullScreens, ADiskThatFillsInTheLastScreenReplacesNothing) {
   ASSERT_GT(complete_[2].size(), static_cast<size_t>(kPage));
   // Room for the four old screens and the whole new HELLO screen, not for the bulletin as well.
   const long pages = 4 + Pages(complete_[0].size()) + Pages(complete_[1].size()) + 1;
-  MountScreens("size=" + std::to_string(pages * kPage));
+  if (const std::string why = MountScreens("size=" + std::to_string(pages * kPage)); !why.empty())
+    GTEST_SKIP() << why;
   bbs_.WriteOldScreens();
   ExpectNothingReplaced(bbs_.RunAt(kDate), "screens/bday", "No space left on device");
 }
@@ -96,7 +98,8 @@ TEST_F(FullScreens, ADiskThatFillsInTheLastScreenReplacesNothing) {
 TEST_F(FullScreens, NoFileLeftToCreateReplacesNothing) {
   PrepareUsers(3);
   // The directory, the four old screens and one file more.
-  MountScreens("size=1m,nr_inodes=6");
+  if (const std::string why = MountScreens("size=1m,nr_inodes=6"); !why.empty())
+    GTEST_SKIP() << why;
   bbs_.WriteOldScreens();
   const std::string filler = bbs_.dir().Write("screens/filler", "");
   const RunResult result = bbs_.RunAt(kDate);

@@ -26,8 +26,8 @@ constexpr char kNewDate[] = "2026-12-20";
 constexpr char kFailingDate[] = "2026-12-27";
 // The calls a replacement opens, locks, lists, writes, syncs, renames and removes with.
 constexpr char kCalls[] =
-    "openat,close,dup,fcntl,getdents64,pwrite64,ftruncate,fsync,fchown,fchmod,flistxattr,"
-    "fgetxattr,fsetxattr,rename,renameat,renameat2,unlink,unlinkat";
+    "openat,close,fcntl,getdents64,pwrite64,sync_file_range,ftruncate,fsync,fchown,fchmod,"
+    "flistxattr,fgetxattr,fsetxattr,rename,renameat,renameat2,unlink,unlinkat";
 
 struct KillPoint {
   std::string call;
@@ -179,7 +179,7 @@ TEST_P(KillAtEveryCall, EveryScreenStaysWholeAndTheNextRunMakesOneGeneration) {
   }
 }
 
-// Every removal of the run fails (the leftover of a killed run, its own lock file): the run still
+// Every removal of the run fails (the leftover of a killed run): the run still
 // replaces the screens and names the leftover it could not remove; a failing run after it, and
 // a succeeding one, find the screens whole.
 TEST_P(KillAtEveryCall, ARemovalThatFailsIsReportedAndHarmless) {
@@ -201,6 +201,126 @@ TEST_P(KillAtEveryCall, ARemovalThatFailsIsReportedAndHarmless) {
   EXPECT_EQ(bbs_.RunAt(kOldDate).exit_code, 0);
   EXPECT_EQ(Screens(), old);
   EXPECT_EQ(Names("BLT"), (std::vector<std::string>{"BDAY", "BDAYc"}));
+}
+
+// The path strace -y shows for the descriptor of a call's first argument ("fsync(5</a/b>) = 0").
+std::string FirstPath(const std::string& line) {
+  const size_t open = line.find('<');
+  const size_t close = line.find('>', open);
+  return open == std::string::npos || close == std::string::npos
+             ? ""
+             : line.substr(open + 1, close - open - 1);
+}
+
+// The first and second quoted names of a call ("renameat(4</a>, \"x.vlm-1\", 4</a>, \"x\")").
+std::pair<std::string, std::string> QuotedNames(const std::string& line) {
+  std::vector<std::string> names;
+  for (size_t start = line.find('"'); start != std::string::npos && names.size() < 2;) {
+    const size_t end = line.find('"', start + 1);
+    names.push_back(line.substr(start + 1, end - start - 1));
+    start = line.find('"', end + 1);
+  }
+  names.resize(2);
+  return {names[0], names[1]};
+}
+
+bool IsCall(const std::string& line, const std::string& call) {
+  return line.find(" " + call + "(") != std::string::npos;
+}
+
+// In a trace of a run that succeeds: each temporary is synced before it is renamed over its
+// screen, and each folder is synced once, after its renames.
+TEST_P(KillAtEveryCall, EachTemporaryIsSyncedBeforeItsRenameAndEachFolderOnce) {
+  ASSERT_EQ(bbs_.RunAt(kOldDate).exit_code, 0);
+  const std::string trace = bbs_.dir().At("trace");
+  ASSERT_EQ(Traced({"-y"}, trace).exit_code, 0);
+  std::istringstream lines(ReadFile(trace));
+  std::vector<std::string> synced;
+  std::map<std::string, int> folder_syncs;
+  std::map<std::string, bool> renamed_since_sync;
+  int renames = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.ends_with(" = 0")) continue;
+    const std::string path = FirstPath(line);
+    if (IsCall(line, "fsync")) {
+      synced.push_back(path);
+      if (renamed_since_sync.count(path) != 0) {
+        ++folder_syncs[path];
+        renamed_since_sync[path] = false;
+      }
+    }
+    if (IsCall(line, "renameat") || IsCall(line, "renameat2") || IsCall(line, "rename")) {
+      const std::string temporary = QuotedNames(line).first;
+      ++renames;
+      EXPECT_NE(std::find(synced.begin(), synced.end(), path + "/" + temporary), synced.end())
+          << "renamed before it was synced: " << line;
+      renamed_since_sync[path] = true;
+      folder_syncs.try_emplace(path, 0);
+    }
+  }
+  EXPECT_EQ(renames, 4);
+  EXPECT_EQ(folder_syncs,
+            (std::map<std::string, int>{{root_ + "/BLT", 1}, {root_ + "/SCREEN", 1}}));
+  for (const auto& [folder, pending] : renamed_since_sync) {
+    EXPECT_FALSE(pending) << folder << " not synced after its last rename";
+  }
+}
+
+// Faults of the real program after its temporaries are written: the folder's sync fails; the
+// third rename fails and so does the second put-back, newest first; the ACL cannot be given to a
+// temporary. Each ends in exit 1 with the screens as the line says.
+TEST_P(KillAtEveryCall, AFaultAfterTheWritesLeavesTheScreensAsTheLineSays) {
+  ASSERT_EQ(bbs_.RunAt(kNewDate).exit_code, 0);
+  const std::vector<std::string> fresh = Screens();
+  ASSERT_EQ(bbs_.RunAt(kOldDate).exit_code, 0);
+  const std::vector<std::string> old = Screens();
+  // The first sync of a folder, counted among the run's fsync calls.
+  const std::string trace = bbs_.dir().At("trace");
+  ASSERT_EQ(Traced({"-y", "-e", "trace=fsync"}, trace).exit_code, 0);
+  std::istringstream lines(ReadFile(trace));
+  int folder_sync = 0;
+  for (std::string line; std::getline(lines, line) && folder_sync <= 0;) {
+    folder_sync = folder_sync - 1;
+    if (FirstPath(line) == root_ + "/SCREEN") folder_sync = -folder_sync;
+  }
+  ASSERT_GT(folder_sync, 0);
+  const std::string hello = root_ + "/SCREEN/HELLO1", bulletin = root_ + "/BLT/BDAY";
+  struct Case {
+    std::string name;
+    std::string inject;
+    std::string line;
+    std::vector<bool> replaced;
+  };
+  std::vector<Case> cases = {
+      {"the folder's sync",
+       "fsync:error=EIO:when=" + std::to_string(folder_sync),
+       hello + ": Input/output error",
+       {false, false, false, false}},
+      {"the third rename and the second put-back",
+       "renameat:error=EIO:when=3+2",
+       bulletin + ": Input/output error; " + hello + " keeps its new content (Input/output error)",
+       {true, false, false, false}},
+  };
+  if (std::string(GetParam()) == "Disk") {
+    ASSERT_EQ(test::Run("setfacl", {"-m", "u:65534:rw", hello}).exit_code, 0);
+    cases.push_back({"the ACL",
+                     "fsetxattr:error=EOPNOTSUPP",
+                     hello + ": Operation not supported",
+                     {false, false, false, false}});
+  }
+  for (const Case& c : cases) {
+    ASSERT_EQ(bbs_.RunAt(kOldDate).exit_code, 0) << c.name;
+    const RunResult failed = Traced({"-e", "inject=" + c.inject}, trace);
+    EXPECT_EQ(failed.exit_code, kFailedRunStatus) << c.name;
+    EXPECT_TRUE(failed.err.starts_with("velomire: " + c.line + " ("))
+        << c.name << ": " << failed.err;
+    const std::vector<std::string> after = Screens();
+    for (size_t i = 0; i < after.size(); ++i) {
+      EXPECT_EQ(after[i], c.replaced[i] ? fresh[i] : old[i]) << c.name << ": " << Paths()[i];
+    }
+    EXPECT_EQ(Names("SCREEN"), (std::vector<std::string>{"HELLO1", "HELLO1c"})) << c.name;
+    EXPECT_EQ(Names("BLT"), (std::vector<std::string>{"BDAY", "BDAYc"})) << c.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, KillAtEveryCall, ::testing::Values("Disk", "Ntfs3g"),

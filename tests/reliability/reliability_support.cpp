@@ -12,7 +12,7 @@
 
 namespace velomire::test {
 
-pid_t StartUnattended(const std::string& program, const std::string& date) {
+pid_t StartUnattended(const std::string& program, const std::string& date, const Account* account) {
   const std::vector<std::string> environment = FakeDateEnvironment(date);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -20,6 +20,10 @@ pid_t StartUnattended(const std::string& program, const std::string& date) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
+    if (account != nullptr &&
+        (setgroups(0, nullptr) != 0 || setgid(account->gid) != 0 || setuid(account->uid) != 0)) {
+      _exit(99);
+    }
     for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
     execl(program.c_str(), program.c_str(), "/W", static_cast<char*>(nullptr));
     _exit(127);

@@ -11,10 +11,6 @@
 
 namespace velomire::test {
 
-// Starts `program` with "/W" at noon of `date` and returns at once. The date comes from
-// libfaketime preloaded into the program itself, so that the process id is the program's own.
-pid_t StartUnattended(const std::string& program, const std::string& date);
-
 // The second local account, another caller of the machine: made with useradd when missing.
 inline constexpr char kSecondAccount[] = "vlmother";
 struct Account {
@@ -23,6 +19,11 @@ struct Account {
 };
 // False where this process is not root or the account cannot be made; the reason in `why`.
 bool FindSecondAccount(Account& account, std::string& why);
+// Starts `program` with "/W" at noon of `date` (as `account` where given) and returns at once.
+// The date comes from libfaketime preloaded into the program itself, so that the process id is
+// the program's own.
+pid_t StartUnattended(const std::string& program, const std::string& date,
+                      const Account* account = nullptr);
 // Runs `body` in a forked child as `account` and gives what it returned (-1: no exit).
 int AsAccount(const Account& account, const std::function<int()>& body);
 

@@ -417,8 +417,11 @@ TEST_F(SettingsTest, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(dir_.List(), std::vector<std::string>{kSettingsFileName});
 }
 
+// The file is read-only too, for every account that runs the test: a file the run may write in
+// a directory it may not is rewritten in place, which is a save that succeeds.
 TEST_F(SettingsTest, ReadOnlyDirectoryFailsAndLeavesTheOldFile) {
   test::WriteFile(path_, kFirstCreated);
+  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
   ASSERT_EQ(chmod(dir_.path().c_str(), 0555), 0);
   EXPECT_EQ(SaveInChild(path_, Hindrance::kPermissions), 0) << kVerdicts;
   EXPECT_EQ(Visible(dir_.Read(kSettingsFileName)), Visible(kFirstCreated));

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/text.h"
 #include "settings/ini.h"
 #include "settings/settings.h"

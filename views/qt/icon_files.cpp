@@ -1,7 +1,9 @@
-// Writes the program's icon as the files the installation needs: a PNG for the desktop entry
-// and, given a second path, an ICO (one PNG-compressed 32 x 32 image) for the Windows resource.
-// Usage: velomire_icon_files <png> [<ico>]
+// Writes the program's icon as the files an installation needs, into the directory given: the
+// desktop's sizes as <N>x<N>/velomire.png, the same picture as scalable/velomire.svg (each pixel
+// a square), and velomire.ico (one PNG-compressed 32 x 32 image) for the Windows resource.
+// Usage: velomire_icon_files <directory>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
 #include <cstdio>
@@ -10,12 +12,50 @@
 
 namespace {
 
+// The sizes of the freedesktop icon theme's hicolor directories that the desktop entry asks for.
+constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
+
 QByteArray PngBytes(const QImage& image) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return png;
+}
+
+// Whole multiples keep the pixels sharp; the other sizes are smoothed.
+QImage Scaled(const QImage& image, int size) {
+  const bool multiple = size % image.width() == 0;
+  return image.scaled(size, size, Qt::IgnoreAspectRatio,
+                      multiple ? Qt::FastTransformation : Qt::SmoothTransformation);
+}
+
+// Each opaque pixel as a unit square, a row's run of one colour as one rectangle.
+QByteArray SvgBytes(const QImage& image) {
+  QByteArray svg = QStringLiteral(
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
+                       "viewBox=\"0 0 %1 %2\" shape-rendering=\"crispEdges\">\n")
+                       .arg(image.width())
+                       .arg(image.height())
+                       .toUtf8();
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width();) {
+      const QRgb colour = image.pixel(x, y);
+      int end = x + 1;
+      while (end < image.width() && image.pixel(end, y) == colour) ++end;
+      if (qAlpha(colour) != 0) {
+        svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"1\" fill=\"%4\"/>\n")
+                   .arg(x)
+                   .arg(y)
+                   .arg(end - x)
+                   .arg(QColor(colour).name())
+                   .toUtf8();
+      }
+      x = end;
+    }
+  }
+  return svg + "</svg>\n";
 }
 
 void AppendLittle16(QByteArray& out, quint16 value) {
@@ -46,22 +86,30 @@ QByteArray IcoBytes(const QImage& image, const QByteArray& png) {
   return ico + png;
 }
 
-bool WriteBytes(const char* path, const QByteArray& bytes) {
-  QFile file(QString::fromLocal8Bit(path));
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return !bytes.isEmpty() && QDir().mkpath(QFileInfo(path).path()) &&
+         file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool WriteIconFiles(const QString& directory) {
+  const QImage image = velomire::VelomireIconImage().convertToFormat(QImage::Format_ARGB32);
+  for (const int size : kIconSizes) {
+    const QString name = QStringLiteral("%1/%2x%2/velomire.png").arg(directory).arg(size);
+    if (!WriteBytes(name, PngBytes(Scaled(image, size)))) return false;
+  }
+  return WriteBytes(directory + "/scalable/velomire.svg", SvgBytes(image)) &&
+         WriteBytes(directory + "/velomire.ico", IcoBytes(image, PngBytes(image)));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: velomire_icon_files <png> [<ico>]\n");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: velomire_icon_files <directory>\n");
     return 2;
   }
-  const QImage image = velomire::VelomireIconImage().convertToFormat(QImage::Format_ARGB32);
-  const QByteArray png = PngBytes(image);
-  if (png.isEmpty() || !WriteBytes(argv[1], png) ||
-      (argc == 3 && !WriteBytes(argv[2], IcoBytes(image, png)))) {
+  if (!WriteIconFiles(QString::fromLocal8Bit(argv[1]))) {
     std::fprintf(stderr, "velomire_icon_files: cannot write the icon files\n");
     return 1;
   }
