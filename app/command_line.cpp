@@ -36,10 +36,22 @@ bool IsSwitch(std::string_view argument, std::string_view name) {
 
 #ifdef _WIN32
 constexpr char kWhereToReadMore[] = "More: README.txt beside velomire.exe.\n";
+// Windows has no drive map to write, and its window is built into the program.
+constexpr char kMapSwitch[] = "";
+constexpr char kMapLines[] = "";
+constexpr char kWindowStatuses[] = "";
 #else
 constexpr char kWhereToReadMore[] =
     "More: man velomire, and README.md (in share/doc/velomire/ of an install, or the\n"
     "source tree with docs/usage.md and docs/dos-paths.md).\n";
+constexpr char kMapSwitch[] = " | --map X=DIR";
+constexpr char kMapLines[] =
+    "  --map X=DIR       map DOS drive X: to the folder DIR (Linux): ~ is the home\n"
+    "                    folder, a relative DIR is taken from the settings file's\n"
+    "                    folder\n";
+constexpr char kWindowStatuses[] =
+    "2 no setup window in this build; 3 the window library could not be loaded;\n"
+    "4 no display for the window; ";
 #endif
 
 }  // namespace
@@ -112,17 +124,16 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 }
 
 std::string UsageText(const std::string& settings_path, const std::string& settings_reason) {
-  return "Usage: velomire [--settings FILE] [/W | --preview | --map X=DIR]\n"
+  return std::string("Usage: velomire [--settings FILE] [/W | --preview") + kMapSwitch +
+         "]\n"
          "Writes the birthday screens (HELLO screen and bulletin) of a BBS.\n"
          "\n"
          "  (no switch)       open the setup window\n"
          "  /W                write the screens unattended (cron, a scheduled task)\n"
          "  --preview         check all that /W checks before it writes, print the\n"
          "                    enabled screens in colour and the files /W would write;\n"
-         "                    no file is written\n"
-         "  --map X=DIR       map DOS drive X: to the folder DIR (Linux): ~ is the home\n"
-         "                    folder, a relative DIR is taken from the settings file's\n"
-         "                    folder\n"
+         "                    no file is written\n" +
+         kMapLines +
          "  --settings FILE   use FILE as the settings file (for /W and --preview it\n"
          "                    must exist)\n"
          "  --version         print the version\n"
@@ -132,9 +143,9 @@ std::string UsageText(const std::string& settings_path, const std::string& setti
          settings_path + "\n  (" + settings_reason +
          ")\n"
          "\n"
-         "Exit statuses: 0 success; 1 nothing written (every screen as it was);\n"
-         "2 no setup window in this build; 3 the window library could not be loaded;\n"
-         "4 no display for the window; 5 a bad command line.\n"
+         "Exit statuses: 0 success; 1 nothing written (every screen as it was);\n" +
+         kWindowStatuses +
+         "5 a bad command line.\n"
          "\n" +
          kWhereToReadMore;
 }

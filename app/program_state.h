@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/date.h"
+#include "platform/native_path.h"
 #include "platform/paths.h"
 #include "platform/status.h"
 #include "screens/bbs_info.h"
@@ -41,7 +42,8 @@ struct ProgramState {
 
   TodaySource today = LocalToday;
 
-  PathRules Paths() const { return PathRules(settings.Drives); }
+  // Relative paths are taken from the settings file's folder on Windows.
+  PathRules Paths() const { return PathRules(settings.Drives, ParentFolder(SettingsPath)); }
 };
 
 }  // namespace velomire

@@ -1,10 +1,15 @@
 #include "app/run_log.h"
 
 #include <ctime>
-#include <filesystem>
 
-#include "platform/input_file.h"
-#include "platform/replacement.h"
+#ifdef _WIN32
+#include <filesystem>
+#include <system_error>
+
+#include "platform/locked_log.h"
+#include "platform/native_path.h"
+#include "platform/process.h"
+#endif
 
 namespace velomire {
 namespace {
@@ -18,19 +23,6 @@ std::string LocalTimeText() {
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
   }
   return text;
-}
-
-Status ReadWhole(const std::string& path, std::string& bytes) {
-  InputFile file;
-  if (Status opened = file.OpenSystemPath(path, path); !opened.ok()) {
-    return opened.IsNotFound() ? Status() : opened;
-  }
-  std::string block(1 << 16, '\0');
-  for (size_t count = block.size(); count == block.size();) {
-    if (Status read = file.Read(block.data(), block.size(), count); !read.ok()) return read;
-    bytes.append(block, 0, count);
-  }
-  return Status();
 }
 
 }  // namespace
@@ -61,12 +53,30 @@ std::string WithRecord(std::string log, const std::string& record, size_t limit)
   return log.substr(cut);
 }
 
-Status AppendRunRecord(const std::string& settings_path, const std::string& record) {
-  const std::string path =
-      (std::filesystem::path(settings_path).parent_path() / kRunLogName).string();
-  std::string log;
-  if (Status read = ReadWhole(path, log); !read.ok()) return read;
-  return ReplaceSingleFile(path, path, WithRecord(std::move(log), record));
+#ifdef _WIN32
+namespace {
+
+// Beside the settings file; beside the program when there is no such file (a "--settings" that
+// names none), so that the record is where the sysop looks and not in the folder the run was
+// started in (C:\Windows\System32 for a scheduled task). "" for a program in a folder that the
+// code page cannot name, which holds no file the run could name either.
+std::string LogFolder(const std::string& settings_path) {
+  std::error_code error;
+  if (std::filesystem::exists(NativePath(settings_path), error)) return ParentFolder(settings_path);
+  std::string program_folder;
+  return ExecutableDirectory(program_folder).ok() ? program_folder : "";
 }
+
+}  // namespace
+
+Status AppendRunRecord(const std::string& settings_path, const std::string& record) {
+  const std::string folder = LogFolder(settings_path);
+  // The run's own line already says that the program's folder cannot be named.
+  if (folder.empty()) return Status();
+  const std::string path = JoinPath(folder, kRunLogName);
+  return ChangeLockedLog(
+      path, [&record](const std::string& log) { return WithRecord(log, record); }, kRunLogWaitMs);
+}
+#endif
 
 }  // namespace velomire

@@ -1,6 +1,6 @@
 // The record of the unattended runs on Windows, where a scheduled task keeps no standard error:
 // one line a run in "velomire.log" beside the settings file, the oldest lines dropped once the
-// file would outgrow its bound.
+// file would outgrow its bound. Runs that end together take turns on the file's lock.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +25,14 @@ std::string RunRecord(const GeneratedScreens& generated, bool written,
 // to stay within `limit` bytes.
 std::string WithRecord(std::string log, const std::string& record, size_t limit = kRunLogLimit);
 
-// Adds `record` to the log beside the settings file at `settings_path`.
+#ifdef _WIN32
+// How long a run waits for another to finish with the log, in milliseconds.
+inline constexpr unsigned kRunLogWaitMs = 10000;
+
+// Adds `record` to the log beside the settings file at `settings_path` (beside the program when
+// there is no such file, and nowhere when the program's folder has a name the code page cannot
+// hold), trimming it under the same lock; fails naming the log when the record could not be kept.
 Status AppendRunRecord(const std::string& settings_path, const std::string& record);
+#endif
 
 }  // namespace velomire

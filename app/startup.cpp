@@ -11,10 +11,14 @@
 #include "app/run_log.h"
 #include "app/run_messages.h"
 #include "platform/identity.h"
+#include "platform/native_path.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -56,8 +60,8 @@ SettingsChoice ChooseSettingsFile(const std::string& named, bool make_folder) {
   SettingsChoice choice;
   if (!named.empty()) {
     std::error_code error;
-    const fs::path absolute = fs::absolute(named, error);
-    choice.path = error ? named : absolute.lexically_normal().string();
+    const fs::path absolute = fs::absolute(NativePath(named), error);
+    choice.path = error ? named : NarrowName(absolute.lexically_normal());
     choice.reason = "named with --settings";
     choice.named = true;
     return choice;
@@ -173,8 +177,14 @@ int RunUnattended(ProgramState& state) {
   std::vector<std::string> said;
   const int exit_status = Report(state, status, generated.Notes, said, generated.FailedSetting);
 #ifdef _WIN32
-  // A scheduled task has no standard error to keep: the record beside the settings file does.
-  static_cast<void>(AppendRunRecord(state.SettingsPath, RunRecord(generated, status.ok(), said)));
+  // A scheduled task has no standard error to keep: the record beside the settings file does,
+  // with its control bytes shown as on standard error. A record that cannot be kept is said
+  // there; the run's own exit status stands.
+  for (std::string& line : said) line = EscapeControlBytes(line);
+  if (Status logged = AppendRunRecord(state.SettingsPath, RunRecord(generated, status.ok(), said));
+      !logged.ok()) {
+    SayOnStandardError("warning: this run's record is not in the log: " + logged.ToString());
+  }
 #endif
   return exit_status;
 }
@@ -184,8 +194,17 @@ int RunPreview(ProgramState& state) {
   PreviewedScreens previewed;
   if (status.ok()) status = PreviewScreens(state, previewed);
   std::vector<std::string> said;
+#ifdef _WIN32
+  // The screens' lines end in CR LF already: a text-mode stream would add another CR. The list
+  // of files ends its lines the same way.
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+  constexpr char kLineEnd[] = "\r\n";
+#else
+  constexpr char kLineEnd[] = "\n";
+#endif
   if (status.ok()) {
-    for (const std::string& file : previewed.Files) previewed.Shown += file + "\n";
+    for (const std::string& file : previewed.Files) previewed.Shown += file + kLineEnd;
     std::fwrite(previewed.Shown.data(), 1, previewed.Shown.size(), stdout);
   }
   return Report(state, status, {}, said, previewed.FailedSetting);

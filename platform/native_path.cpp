@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/code_page.h"
 #endif
 
 namespace velomire {
@@ -10,25 +12,26 @@ namespace velomire {
 std::filesystem::path NativePath(std::string_view name) {
   if (name.empty()) return {};
   const int size = static_cast<int>(name.size());
-  std::wstring wide(MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, name.data(), size, wide.data(), static_cast<int>(wide.size()));
+  const int length =
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(length, L'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(), length);
   return std::filesystem::path(wide);
 }
 
 std::string NarrowName(const std::filesystem::path& path) {
-  const std::wstring& wide = path.native();
-  if (wide.empty()) return {};
-  const int size = static_cast<int>(wide.size());
-  std::string name(WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr),
-                   '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), size, name.data(), static_cast<int>(name.size()),
-                      nullptr, nullptr);
-  return name;
+  bool lossy = false;
+  return CodePageFromWide(CP_ACP, path.native(), lossy);
 }
 #else
 std::filesystem::path NativePath(std::string_view name) { return std::filesystem::path(name); }
 
 std::string NarrowName(const std::filesystem::path& path) { return path.native(); }
 #endif
+
+std::string ParentFolder(std::string_view path) {
+  return NarrowName(NativePath(path).parent_path());
+}
 
 }  // namespace velomire

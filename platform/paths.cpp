@@ -1,8 +1,13 @@
 #include "platform/paths.h"
 
+#include "platform/native_path.h"
 #include "platform/text.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <filesystem>
+#else
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +29,42 @@ char DriveLetter(std::string_view text) { return AsciiUpper(text.substr(0, 1)).f
 
 #ifdef _WIN32
 
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+wchar_t UpperLetter(wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c; }
+
+// The drive of a folder ("C:" of "C:\VELOMIRE"), or its share ("\\server\bbs").
+std::wstring RootOf(const std::wstring& folder) {
+  if (folder.size() >= 2 && folder[1] == L':') return folder.substr(0, 2);
+  const size_t server_end = folder.find_first_of(L"\\/", 2);
+  const size_t share_end =
+      server_end == std::wstring::npos ? server_end : folder.find_first_of(L"\\/", server_end + 1);
+  return folder.substr(0, share_end);
+}
+
+// `path` as Windows reads it with `folder` as its working folder: "C:\X" and "\\server\bbs\X"
+// are whole; "\X" is on the folder's drive; "C:X" is below the folder when that is on C:, and in
+// drive C:'s own working folder otherwise; any other path is below the folder.
+std::wstring FromFolder(const std::wstring& folder, const std::wstring& path) {
+  if (IsSeparator(path[0])) {
+    return path.size() > 1 && IsSeparator(path[1]) ? path : RootOf(folder) + path;
+  }
+  std::wstring below = path;
+  if (path.size() >= 2 && path[1] == L':') {
+    if (path.size() >= 3 && IsSeparator(path[2])) return path;
+    const bool same_drive =
+        folder.size() >= 2 && folder[1] == L':' && UpperLetter(folder[0]) == UpperLetter(path[0]);
+    if (!same_drive) return path;
+    below = path.substr(2);
+  }
+  if (below.empty()) return folder;
+  return IsSeparator(folder.back()) ? folder + below : folder + L'\\' + below;
+}
+
+}  // namespace
+
 std::string MappedFolder(std::string_view entry, const std::string&) {
   return std::string(TrimBlanks(entry));
 }
@@ -31,7 +72,18 @@ std::string MappedFolder(std::string_view entry, const std::string&) {
 std::string HomeFolder() { return ""; }
 
 Status PathRules::Resolve(std::string_view path, std::string& system_path) const {
+  if (path.find('\0') != std::string_view::npos) {
+    return Status::Error(std::string(path), "the path contains a NUL byte");
+  }
   system_path.assign(path);
+  if (path.empty()) return Status();
+  const std::filesystem::path native = NativePath(path);
+  if (native.empty()) {
+    return Status::Error(std::string(path),
+                         "the path is not text of the ANSI code page " + std::to_string(GetACP()));
+  }
+  if (settings_folder_.empty()) return Status();
+  system_path = NarrowName(FromFolder(NativePath(settings_folder_).native(), native.native()));
   return Status();
 }
 

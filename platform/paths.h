@@ -1,6 +1,8 @@
 // Turns the DOS/Windows paths the program meets (settings, line 20 of the BBS configuration) into
 // paths of the system it runs on. Every file the program opens, checks or creates goes through
-// `PathRules::Resolve`. On Windows paths pass unchanged.
+// `PathRules::Resolve`. On Windows a path keeps its form, but a relative one is taken from the
+// settings file's folder (the program's), whatever folder the program was started in: a
+// scheduled task starts in C:\Windows\System32, Explorer in the program's folder.
 //
 // Elsewhere a path is read the way DOS and Windows read it: "\" and "/" both separate
 // components, a leading drive letter ("C:\TARQUEL\USERS.DAT", "c:bday") stands for the directory
@@ -41,7 +43,9 @@ std::string HomeFolder();
 class PathRules {
  public:
   PathRules() = default;
-  explicit PathRules(DriveMap drives) : drives_(std::move(drives)) {}
+  // `settings_folder`: on Windows, where a relative path is taken from; "" for the working folder.
+  explicit PathRules(DriveMap drives, std::string settings_folder = "")
+      : drives_(std::move(drives)), settings_folder_(std::move(settings_folder)) {}
 
   // Sets `system_path` to the file `path` names on this system, component by component:
   //  - "." and empty components are dropped; ".." goes up, never above a drive's directory nor
@@ -55,6 +59,10 @@ class PathRules {
   // An empty path stays empty. What these rules found of a folder's entries holds for every later
   // path they resolve. Fails, naming `path`, when it starts with a drive letter that the
   // map does not hold (or holds with an empty directory), or when it contains a NUL byte.
+  // On Windows the path is the system's own; one that is not absolute ("HELLO1", "SCREEN\HELLO1",
+  // "\TARQUEL\HELLO1") is taken from the settings file's folder as Windows would take it from
+  // that working folder. Fails, naming `path`, when it holds a NUL byte or is no text of the ANSI
+  // code page.
   Status Resolve(std::string_view path, std::string& system_path) const;
 
   // Why a path with a drive letter cannot reach its file through the map, or "" when the drive
@@ -70,6 +78,7 @@ class PathRules {
 
  private:
   DriveMap drives_;
+  std::string settings_folder_;
   // Each folder's entries are looked up once for all the paths these rules resolve: a rules
   // object is made for one generation (or one check), whose paths share their folders.
   mutable FoundEntries found_;

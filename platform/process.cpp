@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "platform/code_page.h"
+#include "platform/native_path.h"
 #endif
 
 namespace velomire {
@@ -17,16 +18,27 @@ namespace {
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
 constexpr char kSeparators[] = "\\/";
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 #else
 constexpr char kSeparator = '/';
 constexpr char kSeparators[] = "/";
 bool IsSeparator(char c) { return c == '/'; }
 #endif
 
+// The folder part of a program's path: "C:\\velomire.exe" and "/velomire" live in a root
+// directory, which keeps its separator.
+template <typename Text>
+Text FolderOf(const Text& path) {
+  using Char = typename Text::value_type;
+  const size_t last = path.find_last_of(Text(kSeparators, kSeparators + sizeof kSeparators - 1));
+  if (last == Text::npos) return Text(1, Char('.'));
+  const bool root = last == 0 || (last == 2 && path[1] == Char(':'));
+  return path.substr(0, root ? last + 1 : last);
+}
+
 #ifdef _WIN32
-// The executable's path in the ANSI code page; `lossy` is set when that cannot hold it.
-std::string ExecutablePath(bool& lossy) {
+// The directory of the executable in the ANSI code page, found in Unicode, where no second byte
+// of a character is taken for "\\"; `lossy` is set when the code page cannot hold it.
+std::string ExecutableFolder(bool& lossy) {
   std::wstring wide(MAX_PATH, L'\0');
   DWORD length;
   while ((length = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()))) >=
@@ -35,13 +47,13 @@ std::string ExecutablePath(bool& lossy) {
   }
   wide.resize(length);
   lossy = false;
-  return CodePageFromWide(CP_ACP, wide, lossy);
+  return CodePageFromWide(CP_ACP, FolderOf(wide), lossy);
 }
 #else
-std::string ExecutablePath(bool& lossy) {
+std::string ExecutableFolder(bool& lossy) {
   lossy = false;
   std::error_code error;
-  return std::filesystem::read_symlink("/proc/self/exe", error).string();
+  return FolderOf(std::filesystem::read_symlink("/proc/self/exe", error).string());
 }
 #endif
 
@@ -49,11 +61,7 @@ std::string ExecutablePath(bool& lossy) {
 
 Status ExecutableDirectory(std::string& directory) {
   bool lossy = false;
-  const std::string path = ExecutablePath(lossy);
-  const size_t last = path.find_last_of(kSeparators);
-  // "C:\velomire.exe" and "/velomire" live in a root directory, which keeps its separator.
-  const bool root = last == 0 || (last == 2 && path[1] == ':');
-  directory = last == std::string::npos ? "." : path.substr(0, root ? last + 1 : last);
+  directory = ExecutableFolder(lossy);
   if (!lossy) return Status();
   return Status::Error(directory,
                        "the program's folder has a name that the ANSI code page cannot hold; "
@@ -61,8 +69,14 @@ Status ExecutableDirectory(std::string& directory) {
 }
 
 std::string JoinPath(const std::string& directory, const std::string& file_name) {
-  if (!directory.empty() && IsSeparator(directory.back())) return directory + file_name;
-  return directory + kSeparator + file_name;
+#ifdef _WIN32
+  // The last character, not the last byte: "C:\\表" ends in the second byte of 表, 0x5C.
+  const std::wstring wide = NativePath(directory).native();
+  const bool ends_in_separator = !wide.empty() && (wide.back() == L'\\' || wide.back() == L'/');
+#else
+  const bool ends_in_separator = !directory.empty() && IsSeparator(directory.back());
+#endif
+  return ends_in_separator ? directory + file_name : directory + kSeparator + file_name;
 }
 
 #ifdef _WIN32

@@ -101,6 +101,15 @@ Status Status::FromErrno(std::string path, int error_number) {
   return Status(code, std::move(path), ReasonOf(error_number));
 }
 
+#ifdef _WIN32
+Status Status::FromWindowsError(std::string path, unsigned long error) {
+  const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  std::string text = SystemText(error);
+  if (text.empty()) text = "Windows error " + std::to_string(error);
+  return Status(missing ? Code::kNotFound : Code::kError, std::move(path), std::move(text));
+}
+#endif
+
 std::string Status::ToString() const {
   if (ok()) return "ok";
   return path_ + ": " + reason_;

@@ -17,6 +17,11 @@ class [[nodiscard]] Status {
   // behind it, as FormatMessage gives it. ENOENT, and ENOTDIR (a file where a directory of the
   // path should be), give a not-found status.
   static Status FromErrno(std::string path, int error_number);
+#ifdef _WIN32
+  // The reason is FormatMessage's text for the Windows error `error` (a GetLastError value); a
+  // file or folder not found gives a not-found status.
+  static Status FromWindowsError(std::string path, unsigned long error);
+#endif
 
   bool ok() const { return code_ == Code::kOk; }
   // The file, or a directory on its way, does not exist.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/native_path.h"
 #include "platform/target_file.h"
 
 namespace velomire {
@@ -131,19 +132,21 @@ bool IsOwnFile(HANDLE handle) {
 }
 
 // A junction or symbolic link on the way to `path` (or `path` itself) that another account made.
-Status CheckLinks(const std::string& path, const std::string& shown) {
+// The separators are looked for in Unicode: a byte of "\\" may be the second of a character.
+Status CheckLinks(const std::wstring& path, const std::string& shown) {
   // Past the root of the drive, each directory on the way and then the file.
-  for (size_t end = path.find('\\', 3);; end = path.find('\\', end + 1)) {
-    const std::string prefix = path.substr(0, end);
-    const DWORD attributes = GetFileAttributesA(prefix.c_str());
+  for (size_t end = path.find(L'\\', 3);; end = path.find(L'\\', end + 1)) {
+    const std::wstring prefix = path.substr(0, end);
+    const DWORD attributes = GetFileAttributesW(prefix.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) break;
     std::string owner;
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !IsTrustedOwner(prefix, owner)) {
-      return Status::Error(shown, prefix + " is a link made by " + owner +
+    const std::string narrow = NarrowName(prefix);
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !IsTrustedOwner(narrow, owner)) {
+      return Status::Error(shown, narrow + " is a link made by " + owner +
                                       "; this run does not follow it: run as " + owner +
                                       ", or make an administrator the link's owner");
     }
-    if (end == std::string::npos) break;
+    if (end == std::wstring::npos) break;
   }
   return Status();
 }
@@ -194,15 +197,17 @@ TargetFile::~TargetFile() {
 Status TargetFile::OpenFolder(const std::string& path, const std::string& shown) {
   shown_ = shown;
   if (path.empty()) return Fail(ENOENT);
-  char buffer[MAX_PATH * 4];
-  const DWORD length = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
-  if (length == 0 || length >= sizeof buffer) return Fail(ENOENT);
-  const std::string whole(buffer, length);
-  const size_t separator = whole.find_last_of('\\');
-  if (separator == std::string::npos || separator + 1 == whole.size()) return Fail(EISDIR);
-  if (Status links = CheckLinks(whole, shown); !links.ok()) return links;
-  name_ = whole.substr(separator + 1);
-  directory_ = whole.substr(0, separator + 1);
+  const std::wstring native = NativePath(path).native();
+  wchar_t buffer[MAX_PATH * 4];
+  const DWORD length =
+      native.empty() ? 0 : GetFullPathNameW(native.c_str(), MAX_PATH * 4, buffer, nullptr);
+  if (length == 0 || length >= MAX_PATH * 4) return Fail(ENOENT);
+  const std::wstring wide(buffer, length);
+  const size_t separator = wide.find_last_of(L'\\');
+  if (separator == std::wstring::npos || separator + 1 == wide.size()) return Fail(EISDIR);
+  if (Status links = CheckLinks(wide, shown); !links.ok()) return links;
+  name_ = NarrowName(wide.substr(separator + 1));
+  directory_ = NarrowName(wide.substr(0, separator + 1));
   if (!IdOfPath(directory_, directory_id_)) return Fail(LastWindowsError());
   return Status();
 }

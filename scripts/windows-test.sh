@@ -134,6 +134,21 @@ compare "the HELLO screen switched off" 2025-06-10 \
   "sed -i 's/^Hello=-1/Hello= 0/' ../../velomir.INI" written
 compare "a missing bulletin directory" 2025-06-10 "rm -r BLT" failed
 
+# velomire.exe under the ANSI code page 932 (Japanese), whose double-byte characters may end in
+# the byte of "\": Wine takes the code page from the locale, which is built for this run (Debian
+# installs no Japanese locale by default).
+echo "== code page 932"
+mkdir -p "$work/locale"
+localedef -i ja_JP -f UTF-8 "$work/locale/ja_JP.UTF-8" >/dev/null 2>&1 ||
+  fail "could not build the ja_JP.UTF-8 locale (package locales)"
+for program in scheduled_run_test windows_paths_test; do
+  LOCPATH=$work/locale LC_ALL=ja_JP.UTF-8 "${wine[@]}" "$windows_build/tests/win32/$program.exe" \
+    --gtest_filter='*CodePage932*:*DoubleByte*' >"$work/cp932.txt" 2>&1 ||
+    fail "code page 932, $program: $(tail -n 20 "$work/cp932.txt")"
+  grep -q '^\[  PASSED  \] 1 test' "$work/cp932.txt" ||
+    fail "code page 932, $program: the test did not run: $(cat "$work/cp932.txt")"
+done
+
 # The command line of velomire.exe and the record each "/W" run leaves in C:\velomire.log, beside
 # its settings: what a scheduled task that failed has to show for it.
 check_switches_and_log() {

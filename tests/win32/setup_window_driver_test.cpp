@@ -260,6 +260,13 @@ class SetupWindowProcess {
     return found;
   }
 
+  // Whether a message box or dialog of the program is up once the window has handled what was
+  // sent to it before: a box shown in that handling is up by then.
+  bool ShowsADialogNow() const {
+    Send(window_, WM_NULL);
+    return FindOwnWindow("#32770") != nullptr;
+  }
+
   // Reads the message box that comes up next and closes it with its OK button.
   ShownBox AnswerMessageBox() const {
     ShownBox shown;
@@ -768,13 +775,13 @@ TEST_F(SetupWindowDriverTest, AFailedCheckShowsItsMessagesAndSavesNothing) {
   EXPECT_EQ(ok.text, missing + " not found! Please try again");
   EXPECT_EQ(ok.buttons, 1);
 
+  // One box, as for OK.
   program.ClickLater(kTestButton);
-  const ShownBox first = program.AnswerMessageBox();
-  const ShownBox second = program.AnswerMessageBox();
-  EXPECT_EQ(first.text, missing + " not found! Please try again");
-  EXPECT_EQ(second.title, "Velomire");
-  EXPECT_EQ(second.text, missing + " not found. Try again!");
-  EXPECT_EQ(second.buttons, 1);
+  const ShownBox test = program.AnswerMessageBox();
+  EXPECT_EQ(test.title, "Velomire");
+  EXPECT_EQ(test.text, missing + " not found! Please try again");
+  EXPECT_EQ(test.buttons, 1);
+  EXPECT_FALSE(program.ShowsADialogNow()) << "a second message box";
   EXPECT_EQ(program.WaitForExit(0), STILL_ACTIVE);
   EXPECT_EQ(TextOf(program.window()), "Velomire");
 
