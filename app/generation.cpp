@@ -128,18 +128,18 @@ Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated) {
   const PathRules rules = state.Paths();
   ScreenTexts texts;
   std::vector<FileReplacement> files;
-  if (Status s = DecideScreens(state, rules, today, texts, generated.Birthdays, files,
-                               generated.FailedSetting);
+  if (Status s = DecideScreens(state, rules, today, texts, generated.birthdays, files,
+                               generated.failed_setting);
       !s.ok()) {
     return s;
   }
   const std::vector<KeptFile> kept = BbsOwnFiles(state, rules);
-  if (Status s = ReplaceFiles(files, kept, &generated.Notes); !s.ok()) {
-    generated.FailedSetting = SettingThatFailed(state.settings, files, kept, s);
+  if (Status s = ReplaceFiles(files, kept, &generated.notes); !s.ok()) {
+    generated.failed_setting = SettingThatFailed(state.settings, files, kept, s);
     return s;
   }
-  generated.FilesWritten = files.size();
-  if (files.empty()) generated.Notes.push_back(NothingWritten(state));
+  generated.files_written = files.size();
+  if (files.empty()) generated.notes.push_back(NothingWritten(state));
   return Status();
 }
 
@@ -149,29 +149,29 @@ Status PreviewScreens(const ProgramState& state, PreviewedScreens& previewed) {
   std::vector<FileReplacement> files;
   const PathRules rules = state.Paths();
   if (Status s = DecideScreens(state, rules, state.today(), texts, birthdays, files,
-                               previewed.FailedSetting);
+                               previewed.failed_setting);
       !s.ok()) {
     return s;
   }
   std::vector<bool> exists;
   size_t failed = 0;
   if (Status s = CheckReplacement(files, BbsOwnFiles(state, rules), exists, failed); !s.ok()) {
-    previewed.FailedSetting = SettingOfTarget(state.settings, failed);
+    previewed.failed_setting = SettingOfTarget(state.settings, failed);
     return s;
   }
-  previewed.Shown.clear();
-  previewed.Files.clear();
+  previewed.shown.clear();
+  previewed.files.clear();
   for (size_t i = 0; i < files.size(); ++i) {
     if (files[i].content.data() == texts.colour.data()) {
-      previewed.Shown += ForTerminal(texts.colour, true) + "\x1b[0m";
+      previewed.shown += ForTerminal(texts.colour, true) + "\x1b[0m";
     }
     const std::string& target = files[i].target;
-    previewed.Files.push_back(ForTerminal(std::string("/W would ") +
+    previewed.files.push_back(ForTerminal(std::string("/W would ") +
                                           (exists[i] ? "replace " : "create ") + files[i].shown +
                                           (target == files[i].shown ? "" : " (" + target + ")")));
   }
   if (files.empty()) {
-    previewed.Files.push_back(
+    previewed.files.push_back(
         ForTerminal("/W would write no file: Hello and Bulletin are both off"
                     " in " +
                     state.SettingsPath));

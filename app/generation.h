@@ -14,24 +14,24 @@ namespace velomire {
 // themselves are ScreenTargets of the settings it ran with).
 struct GeneratedScreens {
   // The files replaced and the birthdays they list, for the record of a scheduled run.
-  size_t FilesWritten = 0;
-  size_t Birthdays = 0;
+  size_t files_written = 0;
+  size_t birthdays = 0;
   // What the sysop should know of a generation that succeeded (a screen's other hard links keep
   // the old text, a leftover that could not be removed, no screen switched on), one line each.
-  std::vector<std::string> Notes;
+  std::vector<std::string> notes;
   // The setting whose path failed ("HelloScreen", "BulletinScreen"), or empty when the failure is
   // of no screen: two settings may hold one path, and only this one is to blame.
-  std::string FailedSetting;
+  std::string failed_setting;
 };
 
 // What a preview shows: the enabled screens' colour texts, and the files /W would write.
 struct PreviewedScreens {
   // The colour texts, each followed by a colour reset (which the files do not get), with every
   // control byte but the screens' colour sequences and line ends shown as "\xNN".
-  std::string Shown;
+  std::string shown;
   // One line for each file /W would write: "/W would replace <path>" or "... create ...".
-  std::vector<std::string> Files;
-  std::string FailedSetting;
+  std::vector<std::string> files;
+  std::string failed_setting;
 };
 
 // ReadBbsInfo with the path DatFile, into state.bbs.

@@ -30,7 +30,7 @@ struct ProgramState {
   bool settings_named = false;
   std::string settings_given;
   // The program's own file, for the commands a message proposes; "velomire" when unknown.
-  std::string ProgramFile = "velomire";
+  std::string program_file = "velomire";
   // The words beside "/W" that the run ignores.
   std::vector<std::string> ignored_arguments;
 

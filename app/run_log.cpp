@@ -31,8 +31,8 @@ std::string RunRecord(const GeneratedScreens& generated, bool written,
                       const std::vector<std::string>& said) {
   std::string record = LocalTimeText() + " ";
   if (written) {
-    record += "wrote " + std::to_string(generated.FilesWritten) + " screens, " +
-              std::to_string(generated.Birthdays) + " birthdays";
+    record += "wrote " + std::to_string(generated.files_written) + " screens, " +
+              std::to_string(generated.birthdays) + " birthdays";
   }
   for (const std::string& line : said) {
     if (record.back() != ' ') record += "; ";

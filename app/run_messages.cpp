@@ -47,15 +47,15 @@ std::string OriginOf(const ProgramState& state, std::string_view path, std::stri
   }
   const auto considered = [&](std::string_view key) { return setting.empty() || setting == key; };
   if (path == settings.DatFile && considered("DatFile")) {
-    return SettingOrigin(state, "DatFile", notes.DatFileGiven);
+    return SettingOrigin(state, "DatFile", notes.dat_file_given);
   }
   const struct {
     const std::string& value;
     const char* key;
     bool given;
   } screens[] = {
-      {settings.HelloScreen, "HelloScreen", notes.HelloScreenGiven},
-      {settings.BulletinScreen, "BulletinScreen", notes.BulletinScreenGiven},
+      {settings.HelloScreen, "HelloScreen", notes.hello_screen_given},
+      {settings.BulletinScreen, "BulletinScreen", notes.bulletin_screen_given},
   };
   for (const auto& screen : screens) {
     if (!considered(screen.key)) continue;
@@ -166,7 +166,7 @@ std::string MapProposal(const ProgramState& state, std::string_view path, bool o
   const char drive = DriveLetter(path);
   const std::string letter(1, drive);
   const std::string command =
-      ShellWord(state.ProgramFile) +
+      ShellWord(state.program_file) +
       (state.settings_named ? " --settings " + ShellWord(state.SettingsPath) : "") + " --map ";
   const auto mapped = state.settings.Drives.find(drive);
   for (const Candidate& candidate : EmulatorFolders(drive)) {
@@ -235,8 +235,8 @@ std::vector<std::string> RunWarnings(const ProgramState& state) {
   const std::string dat_file =
       state.settings.DatFile + " (" + OriginOf(state, state.settings.DatFile, "DatFile") + ")";
   const std::string_view user_file = TrimBlanks(state.bbs.UserFilePath);
-  if (state.bbs.LineCount < kUserFileLine) {
-    warnings.push_back(dat_file + " has " + std::to_string(state.bbs.LineCount) +
+  if (state.bbs.line_count < kUserFileLine) {
+    warnings.push_back(dat_file + " has " + std::to_string(state.bbs.line_count) +
                        " lines, not the 20 or more of a BBS configuration: it names no user file "
                        "(line 20), so the screens say there are no birthdays");
   } else if (user_file.empty()) {

@@ -126,7 +126,7 @@ void SetupWindowRules::OnTest() {
   GeneratedScreens generated;
   if (Status written = GenerateScreens(state_, generated); !written.ok()) {
     Tell("The screens could not be written: " +
-             FailureLine(state_, written, generated.FailedSetting),
+             FailureLine(state_, written, generated.failed_setting),
          MessageKind::kWarning);
     return;
   }
@@ -219,7 +219,7 @@ bool SetupWindowRules::RefuseUnsavable(std::initializer_list<Field> fields) {
            MessageKind::kWarning);
       return true;
     }
-    if (ProfileLength(FieldSetting(field), state_.settings_notes.Encoding) > kLongestSetting) {
+    if (ProfileLength(FieldSetting(field), state_.settings_notes.encoding) > kLongestSetting) {
       Tell(FieldName(field) + " is longer than the " + std::to_string(kLongestSetting) +
                " characters that the settings file keeps. Nothing was saved.",
            MessageKind::kWarning);

@@ -175,7 +175,7 @@ int RunUnattended(ProgramState& state) {
   GeneratedScreens generated;
   if (status.ok()) status = GenerateScreens(state, generated);
   std::vector<std::string> said;
-  const int exit_status = Report(state, status, generated.Notes, said, generated.FailedSetting);
+  const int exit_status = Report(state, status, generated.notes, said, generated.failed_setting);
 #ifdef _WIN32
   // A scheduled task has no standard error to keep: the record beside the settings file does,
   // with its control bytes shown as on standard error. A record that cannot be kept is said
@@ -204,10 +204,10 @@ int RunPreview(ProgramState& state) {
   constexpr char kLineEnd[] = "\n";
 #endif
   if (status.ok()) {
-    for (const std::string& file : previewed.Files) previewed.Shown += file + kLineEnd;
-    std::fwrite(previewed.Shown.data(), 1, previewed.Shown.size(), stdout);
+    for (const std::string& file : previewed.files) previewed.shown += file + kLineEnd;
+    std::fwrite(previewed.shown.data(), 1, previewed.shown.size(), stdout);
   }
-  return Report(state, status, {}, said, previewed.FailedSetting);
+  return Report(state, status, {}, said, previewed.failed_setting);
 }
 
 int RunMap(const ProgramState& state, const std::vector<DriveMapping>& mappings) {

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   state.settings_given = line.settings_file;
   state.ignored_arguments = line.ignored;
   if (std::string directory; ExecutableDirectory(directory).ok() && argc > 0) {
-    state.ProgramFile = JoinPath(directory, std::filesystem::path(argv[0]).filename().string());
+    state.program_file = JoinPath(directory, std::filesystem::path(argv[0]).filename().string());
   }
   switch (line.action) {
     case Action::kUnattended:

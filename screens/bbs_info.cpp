@@ -100,7 +100,7 @@ Status ReadBbsInfo(std::string_view dat_file, const PathRules& rules, BbsInfo& i
     if (!lines.Take(std::string_view(block.get(), count)) || count < kBlockSize) break;
   }
   TrimNames(info);
-  info.LineCount = lines.LineCount();
+  info.line_count = lines.LineCount();
   return Status();
 }
 

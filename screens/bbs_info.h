@@ -15,7 +15,7 @@ struct BbsInfo {
   std::string SysopFirst;    // line 2 without trailing blanks
   std::string SysopLast;     // line 3 without trailing blanks
   std::string UserFilePath;  // line 20 as it stands, trailing blanks included
-  int LineCount = 0;         // the lines the file has, counted up to the last one read
+  int line_count = 0;        // the lines the file has, counted up to the last one read
 };
 
 // Replaces all four values of `info` from the file `dat_file`. Lines end in CR LF, LF or CR; at

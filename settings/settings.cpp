@@ -161,9 +161,9 @@ void NoteSection(const IniDocument& document, const char* section, const std::st
     if ((name == "Hello" || name == "Bulletin") && !IsNumberText(value)) {
       notes.warnings.push_back(SwitchWarning(name, value, path));
     }
-    if (name == "DatFile") notes.DatFileGiven = true;
-    if (name == "HelloScreen") notes.HelloScreenGiven = true;
-    if (name == "BulletinScreen") notes.BulletinScreenGiven = true;
+    if (name == "DatFile") notes.dat_file_given = true;
+    if (name == "HelloScreen") notes.hello_screen_given = true;
+    if (name == "BulletinScreen") notes.bulletin_screen_given = true;
   }
 }
 
@@ -252,7 +252,7 @@ Status ReadSettingsFile(const std::string& settings_path, IniDocument& document,
   settings = std::move(loaded);
   if (notes != nullptr) {
     *notes = SettingsNotes();
-    notes->Encoding = document.encoding();
+    notes->encoding = document.encoding();
     NoteSection(document, kUserInfo, settings_path, *notes);
     NoteSection(document, kFilesSetup, settings_path, *notes);
     NoteStrayLines(document, settings_path, *notes);

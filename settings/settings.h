@@ -35,12 +35,12 @@ struct Settings {
 // value came from and what looks wrong.
 struct SettingsNotes {
   // Whether the file sets each path; one it does not set holds its default.
-  bool DatFileGiven = false;
-  bool HelloScreenGiven = false;
-  bool BulletinScreenGiven = false;
+  bool dat_file_given = false;
+  bool hello_screen_given = false;
+  bool bulletin_screen_given = false;
   // The settings file's encoding: elsewhere than on Windows, the texts of a UTF-8 or UTF-16 file
   // are UTF-8.
-  ProfileEncoding Encoding = ProfileEncoding::kAnsi;
+  ProfileEncoding encoding = ProfileEncoding::kAnsi;
   // One line each, without the program's name: a key of "UserInfo" or "Files Setup" the program
   // does not know, naming the nearest one it knows; a switch that is not a number.
   std::vector<std::string> warnings;

@@ -11,8 +11,8 @@ namespace {
 
 TEST(RunLog, ARecordSaysWhatTheRunDidOrWhyNot) {
   GeneratedScreens generated;
-  generated.FilesWritten = 4;
-  generated.Birthdays = 2;
+  generated.files_written = 4;
+  generated.birthdays = 2;
   const std::regex stamp("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ");
   const struct {
     bool written;

@@ -58,7 +58,7 @@ TEST_P(BbsInfoReaderTest, KeepsLinesOneTwoThreeAndTwenty) {
   EXPECT_EQ(Visible(info.SysopLast), Visible(GetParam().expected.SysopLast));
   EXPECT_EQ(Visible(info.UserFilePath), Visible(GetParam().expected.UserFilePath));
   // The short-configuration warning counts on it.
-  EXPECT_EQ(info.LineCount, GetParam().expected.LineCount);
+  EXPECT_EQ(info.line_count, GetParam().expected.line_count);
 }
 
 const std::string kNul(1, '\0');

@@ -181,7 +181,7 @@ PathField* SetupWindow::FieldAt(Field field) const {
 QCheckBox* SetupWindow::BoxAt(Box box) const { return boxes_.at(static_cast<size_t>(box)); }
 
 bool SetupWindow::SettingsAreUtf8() const {
-  return NarrowTextIsUtf8(state_.settings_notes.Encoding);
+  return NarrowTextIsUtf8(state_.settings_notes.encoding);
 }
 
 std::string SetupWindow::FieldText(Field field) const {
