@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/text.h"
 
 namespace velomire {
@@ -34,25 +35,21 @@ bool IsSwitch(std::string_view argument, std::string_view name) {
                               argument[name.size()] == '=');
 }
 
-#ifdef _WIN32
-constexpr char kWhereToReadMore[] = "More: README.txt beside velomire.exe.\n";
 // Windows has no drive map to write, and its window is built into the program.
-constexpr char kMapSwitch[] = "";
-constexpr char kMapLines[] = "";
-constexpr char kWindowStatuses[] = "";
-#else
-constexpr char kWhereToReadMore[] =
-    "More: man velomire, and README.md (in share/doc/velomire/ of an install, or the\n"
-    "source tree with docs/usage.md and docs/dos-paths.md).\n";
-constexpr char kMapSwitch[] = " | --map X=DIR";
-constexpr char kMapLines[] =
-    "  --map X=DIR       map DOS drive X: to the folder DIR (Linux): ~ is the home\n"
-    "                    folder, a relative DIR is taken from the settings file's\n"
-    "                    folder\n";
-constexpr char kWindowStatuses[] =
-    "2 no setup window in this build; 3 the window library could not be loaded;\n"
-    "4 no display for the window; ";
-#endif
+constexpr std::string_view kWhereToReadMore =
+    kOnWindows ? "More: README.txt beside velomire.exe.\n"
+               : "More: man velomire, and README.md (in share/doc/velomire/ of an install, or the\n"
+                 "source tree with docs/usage.md and docs/dos-paths.md).\n";
+constexpr std::string_view kMapSwitch = kOnWindows ? "" : " | --map X=DIR";
+constexpr std::string_view kMapLines =
+    kOnWindows ? ""
+               : "  --map X=DIR       map DOS drive X: to the folder DIR (Linux): ~ is the home\n"
+                 "                    folder, a relative DIR is taken from the settings file's\n"
+                 "                    folder\n";
+constexpr std::string_view kWindowStatuses =
+    kOnWindows ? ""
+               : "2 no setup window in this build; 3 the window library could not be loaded;\n"
+                 "4 no display for the window; ";
 
 }  // namespace
 
@@ -103,11 +100,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     line.action = Action::kVersion;
   } else if (!line.error.empty()) {
     // Kept as it is.
-#ifdef _WIN32
-  } else if (!line.mappings.empty()) {
+  } else if (kOnWindows && !line.mappings.empty()) {
     // Windows paths go to the system as they are: there is no drive map to write.
     line.error = "--map maps DOS drives on Linux; on Windows the drives are the system's own";
-#endif
   } else if (!unknown_switch.empty() || (!unattended && !first_other.empty())) {
     const std::string& unknown = unknown_switch.empty() ? first_other : unknown_switch;
     line.error = "unknown argument \"" + unknown + "\" (velomire --help lists the switches)";
@@ -124,7 +119,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 }
 
 std::string UsageText(const std::string& settings_path, const std::string& settings_reason) {
-  return std::string("Usage: velomire [--settings FILE] [/W | --preview") + kMapSwitch +
+  return std::string("Usage: velomire [--settings FILE] [/W | --preview") +
+         std::string(kMapSwitch) +
          "]\n"
          "Writes the birthday screens (HELLO screen and bulletin) of a BBS.\n"
          "\n"
@@ -133,7 +129,7 @@ std::string UsageText(const std::string& settings_path, const std::string& setti
          "  --preview         check all that /W checks before it writes, print the\n"
          "                    enabled screens in colour and the files /W would write;\n"
          "                    no file is written\n" +
-         kMapLines +
+         std::string(kMapLines) +
          "  --settings FILE   use FILE as the settings file (for /W and --preview it\n"
          "                    must exist)\n"
          "  --version         print the version\n"
@@ -144,10 +140,10 @@ std::string UsageText(const std::string& settings_path, const std::string& setti
          ")\n"
          "\n"
          "Exit statuses: 0 success; 1 nothing written (every screen as it was);\n" +
-         kWindowStatuses +
+         std::string(kWindowStatuses) +
          "5 a bad command line.\n"
          "\n" +
-         kWhereToReadMore;
+         std::string(kWhereToReadMore);
 }
 
 }  // namespace velomire

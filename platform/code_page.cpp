@@ -61,12 +61,29 @@ std::string Cp1252FromUtf16(std::u16string_view text, bool& lossy) {
 
 #ifdef _WIN32
 
-std::wstring WideFromCodePage(unsigned code_page, std::string_view text) {
-  if (text.empty()) return {};
+namespace {
+
+bool Widen(unsigned code_page, DWORD flags, std::string_view text, std::wstring& wide) {
+  wide.clear();
+  if (text.empty()) return true;
   const int size = static_cast<int>(text.size());
-  std::wstring wide(MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
+  const int length = MultiByteToWideChar(code_page, flags, text.data(), size, nullptr, 0);
+  if (length <= 0) return false;
+  wide.assign(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(code_page, flags, text.data(), size, wide.data(), length);
+  return true;
+}
+
+}  // namespace
+
+std::wstring WideFromCodePage(unsigned code_page, std::string_view text) {
+  std::wstring wide;
+  (void)Widen(code_page, 0, text, wide);
   return wide;
+}
+
+bool ExactWideFromCodePage(unsigned code_page, std::string_view text, std::wstring& wide) {
+  return Widen(code_page, MB_ERR_INVALID_CHARS, text, wide);
 }
 
 std::string CodePageFromWide(unsigned code_page, std::wstring_view wide, bool& lossy) {

@@ -46,6 +46,10 @@ std::string Utf8FromNarrow(std::string_view narrow);
 // `text` of `code_page` (CP_ACP, CP_UTF8, ...) in UTF-16.
 std::wstring WideFromCodePage(unsigned code_page, std::string_view text);
 
+// The same, but false where `text` holds a byte sequence that is no character of `code_page`,
+// which a path must not be taken as some other name for.
+bool ExactWideFromCodePage(unsigned code_page, std::string_view text, std::wstring& wide);
+
 // `wide` in `code_page`; `lossy` is set when a character of it had no exact form there.
 std::string CodePageFromWide(unsigned code_page, std::wstring_view wide, bool& lossy);
 #endif  // _WIN32

@@ -10,13 +10,8 @@ namespace velomire {
 
 #ifdef _WIN32
 std::filesystem::path NativePath(std::string_view name) {
-  if (name.empty()) return {};
-  const int size = static_cast<int>(name.size());
-  const int length =
-      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(length, L'\0');
-  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(), length);
+  std::wstring wide;
+  if (!ExactWideFromCodePage(CP_ACP, name, wide)) return {};
   return std::filesystem::path(wide);
 }
 

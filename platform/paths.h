@@ -70,8 +70,6 @@ class PathRules {
   // or "C: is /srv/dos/drive_c, which does not exist".
   std::string DriveMapFault(std::string_view path) const;
 
-  const DriveMap& drives() const { return drives_; }
-
   // The entries found so far, by the path looked up ("<folder>/<name>"), each the name on disk
   // or none.
   using FoundEntries = std::map<std::string, std::optional<std::string>, std::less<>>;

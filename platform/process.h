@@ -8,6 +8,15 @@
 
 namespace velomire {
 
+// Whether the program runs on Windows: there paths go to the system as they are, with no DOS drive
+// map, and the setup window is part of the program; elsewhere DOS drives are mapped to folders and
+// the window is a library of its own.
+#ifdef _WIN32
+inline constexpr bool kOnWindows = true;
+#else
+inline constexpr bool kOnWindows = false;
+#endif
+
 // Sets `directory` to the directory that holds the running executable, without a trailing
 // separator (except for a root directory, which is its own separator). On Windows the name comes
 // from the system in Unicode and fails, naming it with "?" for what is lost, when the ANSI code
