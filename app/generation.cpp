@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/replacement.h"
+#include "platform/text.h"
 #include "screens/birthdays.h"
 #include "screens/screen_writer.h"
 
@@ -53,7 +54,6 @@ std::string NothingWritten(const ProgramState& state) {
 // move the cursor, set the title or write to the clipboard; a screen's colour sequences (ESC "["
 // digits and ";" "m") and line ends (LF, CR LF) as they are when `screen` is set.
 std::string ForTerminal(std::string_view text, bool screen = false) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string shown;
   for (size_t at = 0; at < text.size(); ++at) {
     const auto byte = static_cast<unsigned char>(text[at]);
@@ -70,9 +70,7 @@ std::string ForTerminal(std::string_view text, bool screen = false) {
     if ((byte >= 0x20 && byte != 0x7f) || line_end) {
       shown += text[at];
     } else {
-      shown += "\\x";
-      shown += kDigits[byte >> 4];
-      shown += kDigits[byte & 0xf];
+      shown += EscapedByte(byte);
     }
   }
   return shown;

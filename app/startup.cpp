@@ -112,16 +112,13 @@ namespace {
 // A path from a damaged configuration may hold any byte: control bytes (ESC sequences, NUL, line
 // ends) are shown as "\xNN", so that the line cannot act on the terminal nor be cut short.
 std::string EscapeControlBytes(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string escaped;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte != 0x7F) {
       escaped += c;
     } else {
-      escaped += "\\x";
-      escaped += kDigits[byte >> 4];
-      escaped += kDigits[byte & 0xF];
+      escaped += EscapedByte(byte);
     }
   }
   return escaped;

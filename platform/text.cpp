@@ -47,6 +47,11 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(begin, end - begin + 1);
 }
 
+std::string EscapedByte(unsigned char byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xf]};
+}
+
 std::string AsciiUpper(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) c = UpperAscii(c);

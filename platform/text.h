@@ -23,6 +23,10 @@ bool IsAsciiLetter(char c);
 
 // Upper case of the ASCII letters; other bytes unchanged.
 std::string AsciiUpper(std::string_view text);
+
+// `byte` as the text "\xNN" (two upper-case hex digits), as the program shows a byte that may
+// not reach a terminal or a settings file as it is.
+std::string EscapedByte(unsigned char byte);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace velomire

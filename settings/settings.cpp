@@ -185,16 +185,13 @@ std::string NumberText(double value, std::string_view non_negative_prefix) {
 
 // `text` with each byte beyond ASCII as "\xNN", for a name that is not text in the file's encoding.
 std::string WithBytesShown(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string shown;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80) {
       shown += c;
     } else {
-      shown += "\\x";
-      shown += kDigits[byte >> 4];
-      shown += kDigits[byte & 0xf];
+      shown += EscapedByte(byte);
     }
   }
   return shown;
