@@ -1,15 +1,13 @@
 #include "app/run_log.h"
 
 #include <ctime>
-
-#ifdef _WIN32
 #include <filesystem>
 #include <system_error>
 
 #include "platform/locked_log.h"
 #include "platform/native_path.h"
 #include "platform/process.h"
-#endif
+#include "platform/text.h"
 
 namespace velomire {
 namespace {
@@ -53,7 +51,6 @@ std::string WithRecord(std::string log, const std::string& record, size_t limit)
   return log.substr(cut);
 }
 
-#ifdef _WIN32
 namespace {
 
 // Beside the settings file; beside the program when there is no such file (a "--settings" that
@@ -69,14 +66,19 @@ std::string LogFolder(const std::string& settings_path) {
 
 }  // namespace
 
-Status AppendRunRecord(const std::string& settings_path, const std::string& record) {
-  const std::string folder = LogFolder(settings_path);
-  // The run's own line already says that the program's folder cannot be named.
-  if (folder.empty()) return Status();
-  const std::string path = JoinPath(folder, kRunLogName);
-  return ChangeLockedLog(
-      path, [&record](const std::string& log) { return WithRecord(log, record); }, kRunLogWaitMs);
+Status KeepRunRecord(const std::string& settings_path, const GeneratedScreens& generated,
+                     bool written, std::vector<std::string> said) {
+  if constexpr (kOnWindows) {
+    const std::string folder = LogFolder(settings_path);
+    // The run's own line already says that the program's folder cannot be named.
+    if (folder.empty()) return Status();
+    for (std::string& line : said) line = WithControlBytesShown(line);
+    const std::string record = RunRecord(generated, written, said);
+    return ChangeLockedLog(
+        JoinPath(folder, kRunLogName),
+        [&record](const std::string& log) { return WithRecord(log, record); }, kRunLogWaitMs);
+  }
+  return Status();
 }
-#endif
 
 }  // namespace velomire

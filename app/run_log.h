@@ -25,14 +25,16 @@ std::string RunRecord(const GeneratedScreens& generated, bool written,
 // to stay within `limit` bytes.
 std::string WithRecord(std::string log, const std::string& record, size_t limit = kRunLogLimit);
 
-#ifdef _WIN32
 // How long a run waits for another to finish with the log, in milliseconds.
 inline constexpr unsigned kRunLogWaitMs = 10000;
 
-// Adds `record` to the log beside the settings file at `settings_path` (beside the program when
-// there is no such file, and nowhere when the program's folder has a name the code page cannot
-// hold), trimming it under the same lock; fails naming the log when the record could not be kept.
-Status AppendRunRecord(const std::string& settings_path, const std::string& record);
-#endif
+// On Windows, adds the record of a run (RunRecord of `generated`, `written` and `said`, its
+// control bytes shown as on standard error) to the log beside the settings file at
+// `settings_path` (beside the program when there is no such file, and nowhere when the program's
+// folder has a name the code page cannot hold), trimming it under the same lock; fails naming the
+// log when the record could not be kept. Elsewhere a run's record is what it says on standard
+// error, which cron mails and the journal keeps: nothing is done.
+Status KeepRunRecord(const std::string& settings_path, const GeneratedScreens& generated,
+                     bool written, std::vector<std::string> said);
 
 }  // namespace velomire

@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,13 +14,6 @@
 #include "platform/process.h"
 #include "platform/text.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace velomire {
 
 bool HasUnattendedSwitch(const std::string& command_line) {
@@ -33,26 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 void SayOnStandardError(std::string_view text);
-
-#ifndef _WIN32
-// The folder a system install keeps the settings in: the XDG base directory for configuration.
-std::string ConfigurationFolder() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-    return std::string(xdg) + "/velomire";
-  }
-  return HomeFolder() + "/.config/velomire";
-}
-
-// Whether a new settings file may be made beside the program: its folder is writable and not the
-// one an installation put the program in, which belongs to the system even for a run as root.
-bool MayMakeSettingsIn(const std::string& directory) {
-  for (const char* installed : {VELOMIRE_INSTALLED_BIN_DIR, VELOMIRE_PACKAGE_BIN_DIR}) {
-    std::error_code error;
-    if (fs::equivalent(directory, installed, error)) return false;
-  }
-  return access(directory.c_str(), W_OK) == 0;
-}
-#endif
 
 }  // namespace
 
@@ -72,19 +44,13 @@ SettingsChoice ChooseSettingsFile(const std::string& named, bool make_folder) {
   choice.reason = "beside the program";
   // A directory the program cannot name holds no settings file it could trust to be its own.
   if (!choice.status.ok()) return choice;
-#ifndef _WIN32
   std::error_code error;
-  if (fs::symlink_status(choice.path, error).type() != fs::file_type::not_found ||
-      MayMakeSettingsIn(directory)) {
-    return choice;
-  }
-  const std::string folder = ConfigurationFolder();
-  choice.path = folder + "/" + kSettingsFileName;
+  if (fs::symlink_status(choice.path, error).type() != fs::file_type::not_found) return choice;
+  const std::string folder = SettingsFolderAway(directory);
+  if (folder.empty()) return choice;
+  choice.path = JoinPath(folder, kSettingsFileName);
   choice.reason = "the program's folder " + directory + " holds none, and none is made there";
   if (make_folder) fs::create_directories(folder, error);
-#else
-  static_cast<void>(make_folder);
-#endif
   return choice;
 }
 
@@ -109,32 +75,14 @@ ProgramState StartUp(const SettingsChoice& choice) {
 
 namespace {
 
-// A path from a damaged configuration may hold any byte: control bytes (ESC sequences, NUL, line
-// ends) are shown as "\xNN", so that the line cannot act on the terminal nor be cut short.
-std::string EscapeControlBytes(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      escaped += c;
-    } else {
-      escaped += EscapedByte(byte);
-    }
-  }
-  return escaped;
-}
-
 void SayOnStandardError(std::string_view text) {
-  const std::string line = "velomire: " + EscapeControlBytes(text) + "\n";
+  const std::string line = "velomire: " + WithControlBytesShown(text) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 // The steps before a generation: the settings sound, the BBS configuration read.
 Status PrepareRun(ProgramState& state) {
-#ifdef SIGXFSZ
-  // A file-size limit then fails the write with "File too large" instead of killing the run.
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
+  FailWritesPastSizeLimit();
   Status status = state.settings_status;
   if (status.ok()) status = NamedSettingsFileThere(state);
   if (status.ok()) status = CheckSettingsInUse(state.settings, state.SettingsPath);
@@ -173,16 +121,11 @@ int RunUnattended(ProgramState& state) {
   if (status.ok()) status = GenerateScreens(state, generated);
   std::vector<std::string> said;
   const int exit_status = Report(state, status, generated.notes, said, generated.failed_setting);
-#ifdef _WIN32
-  // A scheduled task has no standard error to keep: the record beside the settings file does,
-  // with its control bytes shown as on standard error. A record that cannot be kept is said
-  // there; the run's own exit status stands.
-  for (std::string& line : said) line = EscapeControlBytes(line);
-  if (Status logged = AppendRunRecord(state.SettingsPath, RunRecord(generated, status.ok(), said));
+  // A record that cannot be kept is said on standard error; the run's own exit status stands.
+  if (Status logged = KeepRunRecord(state.SettingsPath, generated, status.ok(), said);
       !logged.ok()) {
     SayOnStandardError("warning: this run's record is not in the log: " + logged.ToString());
   }
-#endif
   return exit_status;
 }
 
@@ -191,18 +134,12 @@ int RunPreview(ProgramState& state) {
   PreviewedScreens previewed;
   if (status.ok()) status = PreviewScreens(state, previewed);
   std::vector<std::string> said;
-#ifdef _WIN32
-  // The screens' lines end in CR LF already: a text-mode stream would add another CR. The list
-  // of files ends its lines the same way.
-  std::fflush(stdout);
-  _setmode(_fileno(stdout), _O_BINARY);
-  constexpr char kLineEnd[] = "\r\n";
-#else
-  constexpr char kLineEnd[] = "\n";
-#endif
   if (status.ok()) {
-    for (const std::string& file : previewed.files) previewed.shown += file + kLineEnd;
-    std::fwrite(previewed.shown.data(), 1, previewed.shown.size(), stdout);
+    for (const std::string& file : previewed.files) {
+      previewed.shown += file;
+      previewed.shown += kOutputLineEnd;
+    }
+    WriteStandardOutput(previewed.shown);
   }
   return Report(state, status, {}, said, previewed.failed_setting);
 }

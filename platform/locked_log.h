@@ -1,9 +1,8 @@
 // A log file that several processes add to at once: each change is made whole under a lock on the
 // file itself, so that two runs ending together both keep their lines and a trim never drops a
-// line another run has just added. Windows only: there the scheduled runs keep their record in it.
+// line another run has just added. Windows only (kOnWindows): there the scheduled runs keep their
+// record in it; elsewhere nothing defines ChangeLockedLog, so only a discarded branch may name it.
 #pragma once
-
-#ifdef _WIN32
 
 #include <functional>
 #include <string>
@@ -22,5 +21,3 @@ Status ChangeLockedLog(const std::string& path,
                        unsigned wait_ms);
 
 }  // namespace velomire
-
-#endif  // _WIN32

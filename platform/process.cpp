@@ -1,15 +1,24 @@
 #include "platform/process.h"
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/text.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include "platform/code_page.h"
 #include "platform/native_path.h"
+#else
+#include <unistd.h>
+
+#include "platform/paths.h"
 #endif
 
 namespace velomire {
@@ -55,6 +64,14 @@ std::string ExecutableFolder(bool& lossy) {
   std::error_code error;
   return FolderOf(std::filesystem::read_symlink("/proc/self/exe", error).string());
 }
+
+// The XDG base directory for configuration, the program's folder in it.
+std::string ConfigurationFolder() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+    return std::string(xdg) + "/velomire";
+  }
+  return HomeFolder() + "/.config/velomire";
+}
 #endif
 
 }  // namespace
@@ -83,6 +100,16 @@ std::string JoinPath(const std::string& directory, const std::string& file_name)
 std::string FindFileName(const std::string& directory, const std::string& file_name) {
   return JoinPath(directory, file_name);
 }
+
+std::string SettingsFolderAway(const std::string&) { return ""; }
+
+void FailWritesPastSizeLimit() {}
+
+void WriteStandardOutput(std::string_view bytes) {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
 #else
 std::string FindFileName(const std::string& directory, const std::string& file_name) {
   std::string exact = JoinPath(directory, file_name);
@@ -98,6 +125,20 @@ std::string FindFileName(const std::string& directory, const std::string& file_n
     if (EqualsIgnoringAsciiCase(name, file_name) && (found.empty() || name < found)) found = name;
   }
   return found.empty() ? exact : JoinPath(directory, found);
+}
+
+std::string SettingsFolderAway(const std::string& directory) {
+  for (const char* installed : {VELOMIRE_INSTALLED_BIN_DIR, VELOMIRE_PACKAGE_BIN_DIR}) {
+    std::error_code error;
+    if (std::filesystem::equivalent(directory, installed, error)) return ConfigurationFolder();
+  }
+  return access(directory.c_str(), W_OK) == 0 ? "" : ConfigurationFolder();
+}
+
+void FailWritesPastSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
+
+void WriteStandardOutput(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 #endif  // _WIN32
 

@@ -1,8 +1,10 @@
-// What the program learns about its own process: the directory of its executable, and the
-// settings-file path beside it, found as the system finds names.
+// What the program learns about its own process and its place on the system: the directory of
+// its executable, the names found there as the system finds them, where a new settings file may
+// go, and standard output taken byte for byte.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/status.h"
 
@@ -30,5 +32,22 @@ std::string JoinPath(const std::string& directory, const std::string& file_name)
 // the system finds in any case; elsewhere the name itself when it is there, else the first (by
 // byte order) name of the directory equal to it but for ASCII case, else the name itself.
 std::string FindFileName(const std::string& directory, const std::string& file_name);
+
+// Where a new settings file goes when the program's `directory` holds none: "" for `directory`
+// itself (always on Windows, where the settings live beside the program; elsewhere when it is
+// writable and not the folder an installation put the program in, which is the system's even for
+// a run as root), else the account's XDG configuration folder "velomire".
+std::string SettingsFolderAway(const std::string& directory);
+
+// Makes a write past the process's file-size limit fail with "File too large", where the system
+// would otherwise end the run at once (SIGXFSZ) without a word.
+void FailWritesPastSizeLimit();
+
+// The end of a line the program writes to standard output: on Windows CR LF, as the screens'
+// own lines end; elsewhere LF.
+inline constexpr std::string_view kOutputLineEnd = kOnWindows ? "\r\n" : "\n";
+
+// Writes `bytes` to standard output as they are: Windows' text mode would add a CR before each LF.
+void WriteStandardOutput(std::string_view bytes);
 
 }  // namespace velomire

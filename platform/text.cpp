@@ -52,6 +52,19 @@ std::string EscapedByte(unsigned char byte) {
   return {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xf]};
 }
 
+std::string WithControlBytesShown(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+    } else {
+      shown += EscapedByte(byte);
+    }
+  }
+  return shown;
+}
+
 std::string AsciiUpper(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) c = UpperAscii(c);

@@ -27,6 +27,13 @@ std::string AsciiUpper(std::string_view text);
 // `byte` as the text "\xNN" (two upper-case hex digits), as the program shows a byte that may
 // not reach a terminal or a settings file as it is.
 std::string EscapedByte(unsigned char byte);
+
+// `text` with its control bytes (below 32, and 127) shown as "\xNN": a line from a damaged file
+// may hold ESC sequences, NUL or line ends, and shown so it can neither act on a terminal nor be
+// cut short.
+std::string WithControlBytesShown(std::string_view text);
+
+// Whether `a` and `b` are equal but for the case of ASCII letters.
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace velomire
