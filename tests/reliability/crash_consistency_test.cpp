@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <thread>
@@ -91,6 +92,12 @@ TEST_F(CrashConsistency, EveryScreenIsAlwaysTheOldOrTheWholeNewOne) {
   ASSERT_EQ(chmod(Frozen().c_str(), 0444), 0);
   std::vector<std::string> before = bbs_.ReadScreens();
 
+  // A kill can fall in the sanitizer build's leak check at the run's exit, whose helper then
+  // reports the process it could no longer stop; the runs of the other tests end on their own and
+  // have their leaks checked.
+  if (const char* options = std::getenv("ASAN_OPTIONS"); options != nullptr) {
+    setenv("ASAN_OPTIONS", (std::string(options) + ":detect_leaks=0").c_str(), 1);
+  }
   const unsigned seed = std::random_device{}();
   RecordProperty("seed", std::to_string(seed));
   std::mt19937 random(seed);
