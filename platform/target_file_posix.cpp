@@ -2,7 +2,9 @@
 // at a time, every change made relative to the handle of the target's folder.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -40,6 +42,26 @@ bool ReadAll(int fd, std::string& bytes, std::uint64_t most) {
       errno = EFBIG;
       return false;
     }
+  }
+}
+
+// Whether the file `fd` stays whole and readable through `fd` once a rename has replaced it, with
+// its name never missing on the way: true on the local file systems below. FUSE and NFS move a
+// file held open aside to a name of their own before a rename over it, so that for a moment the
+// name leads nowhere; elsewhere the file is not held through the rename.
+bool KeepsReplacedFileReadable(int fd) {
+  struct statfs data {};
+  if (fstatfs(fd, &data) != 0) return false;
+  switch (data.f_type) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -172,14 +194,23 @@ Status TargetFile::OpenFile() {
               user != opened.st_uid;
   // A folder the run may not write keeps its entries.
   in_place_ = in_place_ || faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0;
-  if (!ReadAll(file_fd_.get(), old_content_, kLargestTarget) ||
-      !ReadAttributes(file_fd_.get(), attributes_)) {
-    return Fail(errno);
-  }
-  // Closed unless it is to be rewritten: a file system through FUSE would otherwise move an open
-  // file aside before the rename over it, and the name would be missing for a moment.
+  if (!ReadAttributes(file_fd_.get(), attributes_)) return Fail(errno);
+  // What a put-back needs of the old content. A file replaced by a rename is held open through
+  // it where the file system keeps it readable so (nothing is read unless a step fails); one
+  // rewritten in place, or on a file system that would move the held file aside for a moment,
+  // has its content read now, and the latter is closed.
+  if (!in_place_ && KeepsReplacedFileReadable(file_fd_.get())) return Status();
+  if (!ReadAll(file_fd_.get(), old_content_, kLargestTarget)) return Fail(errno);
   if (!in_place_) file_fd_.Reset();
   return Status();
+}
+
+Status TargetFile::ReadOldContent(std::string& bytes) const {
+  if (!file_fd_.valid() || in_place_) {
+    bytes = old_content_;
+    return Status();
+  }
+  return ReadAll(file_fd_.get(), bytes, kLargestTarget) ? Status() : Fail(errno);
 }
 
 Status TargetFile::CreateTemporary() {

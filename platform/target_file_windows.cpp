@@ -336,6 +336,12 @@ Status TargetFile::Rewrite(std::string_view bytes) {
   return Status();
 }
 
+// Kept in memory from when the file was looked at.
+Status TargetFile::ReadOldContent(std::string& bytes) const {
+  bytes = old_content_;
+  return Status();
+}
+
 // ReplaceFile and MoveFileEx with write-through leave nothing to sync.
 Status TargetFile::SyncFolder() { return Status(); }
 
