@@ -204,7 +204,7 @@ int RunPreview(ProgramState& state) {
     for (const std::string& file : previewed.files) previewed.shown += file + kLineEnd;
     std::fwrite(previewed.shown.data(), 1, previewed.shown.size(), stdout);
   }
-  return Report(state, status, {}, said, previewed.failed_setting);
+  return Report(state, status, previewed.notes, said, previewed.failed_setting);
 }
 
 int RunMap(const ProgramState& state, const std::vector<DriveMapping>& mappings) {

@@ -137,12 +137,15 @@ bool BirthdayFallsOn(std::string_view birth_date, Date day) {
 }
 
 Status ScanUserFile(std::string_view user_file_path, const PathRules& rules, Date today,
-                    int lookahead_days, MatchList& matches, MappedReader::Way way) {
+                    int lookahead_days, MatchList& matches, MappedReader::Way way, bool* missing) {
   matches.clear();
+  if (missing != nullptr) *missing = false;
   if (user_file_path.empty()) return Status();
   InputFile file;
   if (Status opened = file.Open(rules, user_file_path); !opened.ok()) {
-    return opened.IsNotFound() ? Status() : opened;
+    if (!opened.IsNotFound()) return opened;
+    if (missing != nullptr) *missing = true;
+    return Status();
   }
   std::uint64_t size = 0;
   if (Status sized = file.Size(size); !sized.ok()) return sized;

@@ -86,9 +86,10 @@ class BirthdayWindow {
 // does not exist (or an empty path) holds no records. One that cannot be opened or read, that is
 // not a regular file, that holds more records than a match can number, or that becomes shorter
 // while it is read, fails and leaves `matches` empty; one that grows is read as it was when the
-// scan began. `way` says how its bytes are read.
+// scan began. `way` says how its bytes are read; `missing`, when given, is set to whether a user
+// file was named and does not exist.
 Status ScanUserFile(std::string_view user_file_path, const PathRules& rules, Date today,
                     int lookahead_days, MatchList& matches,
-                    MappedReader::Way way = MappedReader::Way::kMapped);
+                    MappedReader::Way way = MappedReader::Way::kMapped, bool* missing = nullptr);
 
 }  // namespace velomire
