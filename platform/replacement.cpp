@@ -99,7 +99,13 @@ bool SameFile(KnownFile& a, KnownFile& b) {
 Status OpenAndLockFolders(std::vector<Step>& steps, RunLock& lock, size_t& failed) {
   for (failed = 0; failed < steps.size(); ++failed) {
     Step& step = steps[failed];
-    if (Status opened = step.target.OpenFolder(step.file->target, step.file->shown); !opened.ok()) {
+    // A folder that an earlier target's path led to is opened once.
+    const TargetFile* beside = nullptr;
+    for (size_t earlier = 0; earlier < failed && beside == nullptr; ++earlier) {
+      if (steps[earlier].target.HoldsFolderOf(step.file->target)) beside = &steps[earlier].target;
+    }
+    if (Status opened = step.target.OpenFolder(step.file->target, step.file->shown, beside);
+        !opened.ok()) {
       return opened;
     }
   }

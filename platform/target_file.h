@@ -36,6 +36,7 @@
 
 #ifndef _WIN32
 #include "platform/descriptor.h"
+#include "platform/trusted_path.h"
 #endif
 
 namespace velomire {
@@ -94,7 +95,14 @@ class TargetFile {
   // Opens the folder of `path`. A link on the way, or the file itself being one, is followed only
   // when the running user or the administrator made it, and a run as root keeps to trusted ground
   // (platform/trusted_path.h). `shown` names the file in every failure.
-  Status OpenFolder(const std::string& path, const std::string& shown);
+  // Where `beside`, a target opened before, holds the folder that `path`'s own names lead to
+  // (HoldsFolderOf), that folder is shared and only the last name walked. (On Windows no folder is
+  // opened, and `beside` changes nothing.)
+  Status OpenFolder(const std::string& path, const std::string& shown,
+                    const TargetFile* beside = nullptr);
+  // Whether `path` names one name in the folder that this target's path led to without a link or
+  // "..", by the same names as its own path.
+  bool HoldsFolderOf(const std::string& path) const;
   // Looks at the file in the open folder: a directory, a device or FIFO, a read-only file, one the
   // run may not write and one over kLargestTarget are refused.
   Status OpenFile();
@@ -158,6 +166,10 @@ class TargetFile {
   std::uint32_t attributes_ = 0;
 #else
   Descriptor directory_fd_;
+  // Where the walk went straight to the folder: the folder part of the path (with its "/"), and
+  // where the walk ended.
+  std::string folder_names_;
+  WalkEnd walk_end_;
   Descriptor file_fd_;  // the target, open for reading and writing, where it is held (above)
   Descriptor temporary_fd_;
   std::uint32_t mode_ = 0;

@@ -65,6 +65,15 @@ bool KeepsReplacedFileReadable(int fd) {
   }
 }
 
+// The folder part of `path` (up to and with its last "/", or "" for none) and its last name;
+// false where the last name is not one name ("", "." or "..").
+bool SplitLastName(std::string_view path, std::string_view& folder, std::string_view& name) {
+  const size_t slash = path.rfind('/');
+  folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+  name = path.substr(folder.size());
+  return !name.empty() && name != "." && name != "..";
+}
+
 bool WriteAll(int fd, std::string_view bytes, off_t offset = 0) {
   while (!bytes.empty()) {
     const ssize_t count = pwrite(fd, bytes.data(), bytes.size(), offset);
@@ -131,6 +140,8 @@ TargetFile& TargetFile::operator=(TargetFile&& other) noexcept {
   name_ = std::move(other.name_);
   facts_ = other.facts_;
   directory_id_ = other.directory_id_;
+  folder_names_ = std::move(other.folder_names_);
+  walk_end_ = std::move(other.walk_end_);
   made_ = other.made_;
   in_place_ = other.in_place_;
   temporary_ = std::exchange(other.temporary_, {});
@@ -147,17 +158,44 @@ TargetFile& TargetFile::operator=(TargetFile&& other) noexcept {
 
 TargetFile::~TargetFile() { RemoveTemporary(); }
 
-Status TargetFile::OpenFolder(const std::string& path, const std::string& shown) {
+bool TargetFile::HoldsFolderOf(const std::string& path) const {
+  std::string_view folder, name;
+  return !folder_names_.empty() && SplitLastName(path, folder, name) && folder == folder_names_;
+}
+
+Status TargetFile::OpenFolder(const std::string& path, const std::string& shown,
+                              const TargetFile* beside) {
   shown_ = shown;
   if (path.empty()) return Fail(ENOENT);
+  std::string_view folder, name;
+  const bool one_name = SplitLastName(path, folder, name);
+  if (beside != nullptr && beside->HoldsFolderOf(path)) {
+    bool link = false;
+    const StepJudge judge = RunJudge(shown);
+    if (Status judged = JudgeNameBeside(beside->directory_fd_.get(), beside->walk_end_,
+                                        std::string(name), shown, judge, link);
+        !judged.ok()) {
+      return judged;
+    }
+    // A link is followed by a walk of its own.
+    if (!link) {
+      directory_fd_.Reset(fcntl(beside->directory_fd_.get(), F_DUPFD_CLOEXEC, 0));
+      if (!directory_fd_.valid()) return Fail(errno);
+      name_ = name;
+      directory_id_ = beside->directory_id_;
+      folder_names_ = beside->folder_names_;
+      walk_end_ = beside->walk_end_;
+      return Status();
+    }
+  }
   int directory = -1;
-  if (Status opened = WalkToParent(path, shown, RunJudge(shown), directory, name_); !opened.ok()) {
+  if (Status opened = WalkToParent(path, shown, RunJudge(shown), directory, name_, &walk_end_);
+      !opened.ok()) {
     return opened;
   }
   directory_fd_.Reset(directory);
-  struct stat data {};
-  if (fstat(directory_fd_.get(), &data) != 0) return Fail(errno);
-  directory_id_ = IdOf(data);
+  directory_id_ = IdOf(walk_end_.data);
+  if (one_name && walk_end_.straight) folder_names_ = folder;
   return Status();
 }
 

@@ -194,7 +194,10 @@ TargetFile::~TargetFile() {
   CloseIfOpen(file_);
 }
 
-Status TargetFile::OpenFolder(const std::string& path, const std::string& shown) {
+bool TargetFile::HoldsFolderOf(const std::string&) const { return false; }
+
+Status TargetFile::OpenFolder(const std::string& path, const std::string& shown,
+                              const TargetFile*) {
   shown_ = shown;
   if (path.empty()) return Fail(ENOENT);
   const std::wstring native = NativePath(path).native();
