@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/run_messages.h"
 #include "platform/replacement.h"
 #include "platform/text.h"
 #include "screens/birthdays.h"
@@ -76,11 +77,13 @@ std::string ForTerminal(std::string_view text, bool screen = false) {
   return shown;
 }
 
-// The texts of the screens for `today`, from the user file's birthdays.
+// The texts of the screens for `today`, from the user file's birthdays; `missing` where the user
+// file named is not there.
 Status MakeTexts(const ProgramState& state, const PathRules& rules, Date today, ScreenTexts& texts,
-                 size_t& birthdays) {
+                 size_t& birthdays, bool& missing) {
   MatchList matches;
-  if (Status s = ScanUserFile(state.bbs.UserFilePath, rules, today, state.LookaheadDays, matches);
+  if (Status s = ScanUserFile(state.bbs.UserFilePath, rules, today, state.LookaheadDays, matches,
+                              MappedReader::Way::kMapped, &missing);
       !s.ok()) {
     return s;
   }
@@ -92,9 +95,9 @@ Status MakeTexts(const ProgramState& state, const PathRules& rules, Date today, 
 // The screens' texts and their files on this system: all a generation decides before it looks at
 // the disk.
 Status DecideScreens(const ProgramState& state, const PathRules& rules, Date today,
-                     ScreenTexts& texts, size_t& birthdays, std::vector<FileReplacement>& files,
-                     std::string& failed) {
-  if (Status s = MakeTexts(state, rules, today, texts, birthdays); !s.ok()) return s;
+                     ScreenTexts& texts, size_t& birthdays, bool& missing,
+                     std::vector<FileReplacement>& files, std::string& failed) {
+  if (Status s = MakeTexts(state, rules, today, texts, birthdays, missing); !s.ok()) return s;
   return DecideTargets(state.settings, rules, texts, files, failed);
 }
 
@@ -126,11 +129,12 @@ Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated) {
   const PathRules rules = state.Paths();
   ScreenTexts texts;
   std::vector<FileReplacement> files;
-  if (Status s = DecideScreens(state, rules, today, texts, generated.birthdays, files,
-                               generated.failed_setting);
+  if (Status s = DecideScreens(state, rules, today, texts, generated.birthdays,
+                               generated.user_file_missing, files, generated.failed_setting);
       !s.ok()) {
     return s;
   }
+  if (generated.user_file_missing) generated.notes.push_back(MissingUserFileWarning(state));
   const std::vector<KeptFile> kept = BbsOwnFiles(state, rules);
   if (Status s = ReplaceFiles(files, kept, &generated.notes); !s.ok()) {
     generated.failed_setting = SettingThatFailed(state.settings, files, kept, s);
@@ -144,9 +148,10 @@ Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated) {
 Status PreviewScreens(const ProgramState& state, PreviewedScreens& previewed) {
   ScreenTexts texts;
   size_t birthdays = 0;
+  bool missing = false;
   std::vector<FileReplacement> files;
   const PathRules rules = state.Paths();
-  if (Status s = DecideScreens(state, rules, state.today(), texts, birthdays, files,
+  if (Status s = DecideScreens(state, rules, state.today(), texts, birthdays, missing, files,
                                previewed.failed_setting);
       !s.ok()) {
     return s;
@@ -159,6 +164,8 @@ Status PreviewScreens(const ProgramState& state, PreviewedScreens& previewed) {
   }
   previewed.shown.clear();
   previewed.files.clear();
+  previewed.notes.clear();
+  if (missing) previewed.notes.push_back(MissingUserFileWarning(state));
   for (size_t i = 0; i < files.size(); ++i) {
     if (files[i].content.data() == texts.colour.data()) {
       previewed.shown += ForTerminal(texts.colour, true) + "\x1b[0m";

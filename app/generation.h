@@ -16,8 +16,12 @@ struct GeneratedScreens {
   // The files replaced and the birthdays they list, for the record of a scheduled run.
   size_t files_written = 0;
   size_t birthdays = 0;
-  // What the sysop should know of a generation that succeeded (a screen's other hard links keep
-  // the old text, a leftover that could not be removed, no screen switched on), one line each.
+  // The user file named on line 20 was not there when it was scanned: the screens list no
+  // birthdays.
+  bool user_file_missing = false;
+  // What the sysop should know of a generation that succeeded (the user file missing, a screen's
+  // other hard links keep the old text, a leftover that could not be removed, no screen switched
+  // on), one line each.
   std::vector<std::string> notes;
   // The setting whose path failed ("HelloScreen", "BulletinScreen"), or empty when the failure is
   // of no screen: two settings may hold one path, and only this one is to blame.
@@ -31,6 +35,8 @@ struct PreviewedScreens {
   std::string shown;
   // One line for each file /W would write: "/W would replace <path>" or "... create ...".
   std::vector<std::string> files;
+  // What the sysop should know of the texts shown (the user file missing), one line each.
+  std::vector<std::string> notes;
   std::string failed_setting;
 };
 

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/input_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "screens/screen_writer.h"
@@ -243,12 +242,14 @@ std::vector<std::string> RunWarnings(const ProgramState& state) {
     warnings.push_back("line 20 of " + state.settings.DatFile +
                        " is empty: it names no user file, so the screens say there are no "
                        "birthdays");
-  } else if (InputFile file; file.Open(state.Paths(), state.bbs.UserFilePath).IsNotFound()) {
-    const Status missing = Status::FromErrno(std::string(user_file), ENOENT);
-    warnings.push_back("the user file " + FailureLine(state, missing) +
-                       ": the screens say there are no birthdays");
   }
   return warnings;
+}
+
+std::string MissingUserFileWarning(const ProgramState& state) {
+  const Status missing = Status::FromErrno(std::string(TrimBlanks(state.bbs.UserFilePath)), ENOENT);
+  return "the user file " + FailureLine(state, missing) +
+         ": the screens say there are no birthdays";
 }
 
 }  // namespace velomire

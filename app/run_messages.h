@@ -33,7 +33,11 @@ std::string IgnoredWordsWarning(const ProgramState& state);
 
 // One line each, after the BBS configuration has been read: the words of the command line the
 // run ignores, the settings file's warnings, a BBS configuration shorter than 20 lines or without
-// a user file on line 20, a user file that does not exist.
+// a user file on line 20. (A user file that does not exist is the generation's to tell, since it
+// looked: MissingUserFileWarning.)
 std::vector<std::string> RunWarnings(const ProgramState& state);
+
+// The line for a user file, named on line 20, that the generation did not find.
+std::string MissingUserFileWarning(const ProgramState& state);
 
 }  // namespace velomire

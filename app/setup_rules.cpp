@@ -131,7 +131,7 @@ void SetupWindowRules::OnTest() {
     return;
   }
   host_.ShowMessage({TestReport(state_.settings), "Done!", MessageKind::kPlain});
-  ShowNewWarnings();
+  ShowNewWarnings(generated.user_file_missing);
 }
 
 void SetupWindowRules::OnFileExit() {
@@ -193,12 +193,14 @@ bool SetupWindowRules::SaveSettingsOrTell() {
   return saved.ok();
 }
 
-void SetupWindowRules::ShowNewWarnings() {
+void SetupWindowRules::ShowNewWarnings(bool user_file_missing) {
   // The settings file as just saved: the window's own values no longer draw a warning.
   Settings saved;
   if (!LoadSettings(state_.SettingsPath, saved, &state_.settings_notes).ok()) return;
+  std::vector<std::string> warnings = RunWarnings(state_);
+  if (user_file_missing) warnings.push_back(MissingUserFileWarning(state_));
   std::string text;
-  for (const std::string& warning : RunWarnings(state_)) {
+  for (const std::string& warning : warnings) {
     if (std::find(warned_.begin(), warned_.end(), warning) != warned_.end()) continue;
     warned_.push_back(warning);
     text += (text.empty() ? "" : "\r") + warning;

@@ -78,8 +78,9 @@ class SetupWindowRules {
   void CopyFields();
   // SaveProgramSettings; a failure is shown. Returns whether the settings were saved.
   bool SaveSettingsOrTell();
-  // The warnings of a run (RunWarnings) not shown before, in one message.
-  void ShowNewWarnings();
+  // The warnings of a run (RunWarnings, and the generation's missing user file) not shown before,
+  // in one message.
+  void ShowNewWarnings(bool user_file_missing);
   void EndProgram();
   // Tells of the first of `fields` whose text the settings file could not give back as it is,
   // and returns true; false when every one can be saved.

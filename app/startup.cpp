@@ -141,7 +141,7 @@ int RunPreview(ProgramState& state) {
     }
     WriteStandardOutput(previewed.shown);
   }
-  return Report(state, status, {}, said, previewed.failed_setting);
+  return Report(state, status, previewed.notes, said, previewed.failed_setting);
 }
 
 int RunMap(const ProgramState& state, const std::vector<DriveMapping>& mappings) {

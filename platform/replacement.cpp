@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -32,6 +33,20 @@ namespace velomire {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A file that targets are told apart from: the file on disk where there is one, else its path with
+// links followed, worked out once.
+struct KnownFile {
+  std::string path;
+  bool exists = false;
+  FileId id;
+  std::string real;
+
+  explicit KnownFile(std::string system_path) : path(std::move(system_path)) {
+    exists = IdOfPath(path, id);
+  }
+  const std::string& RealPathOnce();
+};
 
 struct Step {
   const FileReplacement* file = nullptr;
@@ -67,12 +82,16 @@ bool SameNames(const std::string& a, const std::string& b) {
 #endif
 }
 
-// Whether the opened target is `path`: by the file it opened, never by a name alone, since the
-// DOS path rules chose the name before the target was opened.
-bool IsFile(const Step& step, const std::string& path) {
-  FileId id;
-  if (step.target.facts().exists && IdOfPath(path, id)) return id == step.target.facts().id;
-  return NameSameFile(step.file->target, path);
+const std::string& KnownFile::RealPathOnce() {
+  if (real.empty()) real = RealPath(path);
+  return real;
+}
+
+// Whether two files are one: the same file on disk where both exist, else the same path once
+// links are followed.
+bool SameFile(KnownFile& a, KnownFile& b) {
+  if (a.exists && b.exists) return a.id == b.id;
+  return SameNames(a.RealPathOnce(), b.RealPathOnce());
 }
 
 // Every target's folder opened, then locked in one order, so that two runs over the same folders
@@ -80,7 +99,13 @@ bool IsFile(const Step& step, const std::string& path) {
 Status OpenAndLockFolders(std::vector<Step>& steps, RunLock& lock, size_t& failed) {
   for (failed = 0; failed < steps.size(); ++failed) {
     Step& step = steps[failed];
-    if (Status opened = step.target.OpenFolder(step.file->target, step.file->shown); !opened.ok()) {
+    // A folder that an earlier target's path led to is opened once.
+    const TargetFile* beside = nullptr;
+    for (size_t earlier = 0; earlier < failed && beside == nullptr; ++earlier) {
+      if (steps[earlier].target.HoldsFolderOf(step.file->target)) beside = &steps[earlier].target;
+    }
+    if (Status opened = step.target.OpenFolder(step.file->target, step.file->shown, beside);
+        !opened.ok()) {
       return opened;
     }
   }
@@ -98,16 +123,32 @@ Status OpenAndLockFolders(std::vector<Step>& steps, RunLock& lock, size_t& faile
   return Status();
 }
 
-// Every target looked at and checked before anything is created. On a failure, `i` is the index
-// of the target that failed.
-Status OpenTargets(std::vector<Step>& steps, const std::vector<KeptFile>& kept, size_t& i) {
+std::vector<KnownFile> KnownFilesOf(const std::vector<KeptFile>& kept) {
+  std::vector<KnownFile> known;
+  for (const KeptFile& file : kept) known.emplace_back(file.path);
+  return known;
+}
+
+// Every target looked at and checked before anything is created, each against the kept files
+// (`known`, in the order of `kept`) and the targets before it. Once opened, a target is told apart
+// by the file it opened, never by a name alone, since the DOS path rules chose the name before
+// the target was opened. On a failure, `i` is the index of the target that failed.
+Status OpenTargets(std::vector<Step>& steps, const std::vector<KeptFile>& kept,
+                   std::vector<KnownFile>& known, size_t& i) {
+  std::vector<KnownFile> targets;
+  targets.reserve(steps.size());
+  auto kept_one = [&](KnownFile& target) {
+    for (size_t k = 0; k < kept.size(); ++k) {
+      if (!kept[k].path.empty() && SameFile(target, known[k])) return &kept[k];
+    }
+    return static_cast<const KeptFile*>(nullptr);
+  };
   for (i = 0; i < steps.size(); ++i) {
     Step& step = steps[i];
     const std::string& shown = step.file->shown;
-    for (const KeptFile& file : kept) {
-      if (!file.path.empty() && NameSameFile(step.file->target, file.path)) {
-        return Status::Error(shown, "this is " + file.what + ", which is never replaced");
-      }
+    KnownFile& target = targets.emplace_back(step.file->target);
+    if (const KeptFile* file = kept_one(target)) {
+      return Status::Error(shown, "this is " + file->what + ", which is never replaced");
     }
     if (Status opened = step.target.OpenFile(); !opened.ok()) return opened;
     // A rewrite in place changes the file under every name it has.
@@ -116,13 +157,13 @@ Status OpenTargets(std::vector<Step>& steps, const std::vector<KeptFile>& kept, 
                            "it has other names, and here it could only be rewritten in place, "
                            "which would change them too");
     }
-    for (const KeptFile& file : kept) {
-      if (!file.path.empty() && IsFile(step, file.path)) {
-        return Status::Error(shown, "this is " + file.what + ", which is never replaced");
-      }
+    target.exists = step.target.facts().exists;
+    target.id = step.target.facts().id;
+    if (const KeptFile* file = kept_one(target)) {
+      return Status::Error(shown, "this is " + file->what + ", which is never replaced");
     }
     for (size_t earlier = 0; earlier < i; ++earlier) {
-      if (IsFile(step, steps[earlier].file->target)) {
+      if (SameFile(target, targets[earlier])) {
         return Status::Error(shown, "the same file as " + steps[earlier].file->shown);
       }
     }
@@ -131,11 +172,11 @@ Status OpenTargets(std::vector<Step>& steps, const std::vector<KeptFile>& kept, 
 }
 
 // What killed runs left in the targets' folders, each folder once.
-void RemoveLeftovers(std::vector<Step>& steps, const std::vector<KeptFile>& kept,
+void RemoveLeftovers(std::vector<Step>& steps, const std::vector<KnownFile>& known,
                      std::vector<std::string>& notes) {
   std::vector<FileId> spared;
-  for (const KeptFile& file : kept) {
-    if (FileId id; IdOfPath(file.path, id)) spared.push_back(id);
+  for (const KnownFile& file : known) {
+    if (file.exists) spared.push_back(file.id);
   }
   for (const Step& step : steps) {
     if (step.target.facts().exists) spared.push_back(step.target.facts().id);
@@ -236,10 +277,11 @@ void NoteOtherNames(const std::vector<Step>& steps, std::vector<std::string>& no
 }
 
 // Steps 1 and 2 up to the leftovers: what a replacement decides before it changes anything.
-Status OpenAndCheck(std::vector<Step>& steps, const std::vector<KeptFile>& kept, RunLock& lock,
-                    size_t& failed) {
+Status OpenAndCheck(std::vector<Step>& steps, const std::vector<KeptFile>& kept,
+                    std::vector<KnownFile>& known, RunLock& lock, size_t& failed) {
   if (Status locked = OpenAndLockFolders(steps, lock, failed); !locked.ok()) return locked;
-  return OpenTargets(steps, kept, failed);
+  known = KnownFilesOf(kept);
+  return OpenTargets(steps, kept, known, failed);
 }
 
 std::vector<Step> StepsOf(const std::vector<FileReplacement>& files) {
@@ -251,8 +293,11 @@ std::vector<Step> StepsOf(const std::vector<FileReplacement>& files) {
 Status Run(std::vector<Step>& steps, const std::vector<KeptFile>& kept, RunLock& lock,
            std::vector<std::string>& notes) {
   size_t failed = 0;
-  if (Status checked = OpenAndCheck(steps, kept, lock, failed); !checked.ok()) return checked;
-  RemoveLeftovers(steps, kept, notes);
+  std::vector<KnownFile> known;
+  if (Status checked = OpenAndCheck(steps, kept, known, lock, failed); !checked.ok()) {
+    return checked;
+  }
+  RemoveLeftovers(steps, known, notes);
   Status status = WriteTemporaries(steps);
   if (status.ok()) status = ReplaceAll(steps);
   if (status.ok()) status = SyncFolders(steps);
@@ -286,7 +331,10 @@ Status CheckReplacement(const std::vector<FileReplacement>& files,
   RunLock lock(lock_wait);
   std::vector<Step> steps = StepsOf(files);
   failed = 0;
-  if (Status checked = OpenAndCheck(steps, kept, lock, failed); !checked.ok()) return checked;
+  std::vector<KnownFile> known;
+  if (Status checked = OpenAndCheck(steps, kept, known, lock, failed); !checked.ok()) {
+    return checked;
+  }
   exists.clear();
   for (const Step& step : steps) exists.push_back(step.target.facts().exists);
   return Status();
@@ -298,9 +346,8 @@ Status ReplaceSingleFile(const std::string& target, const std::string& shown,
 }
 
 bool NameSameFile(const std::string& a, const std::string& b) {
-  FileId id_a, id_b;
-  if (IdOfPath(a, id_a) && IdOfPath(b, id_b)) return id_a == id_b;
-  return SameNames(RealPath(a), RealPath(b));
+  KnownFile known_a(a), known_b(b);
+  return SameFile(known_a, known_b);
 }
 
 }  // namespace velomire

@@ -37,7 +37,9 @@ Status TargetFile::PutBack() {
     if (!(CurrentId() == made_) || RemoveName(name_)) return Status();
     return Status::Error(shown_, "could not remove");
   }
-  if (Status written = WriteTemporary(old_content_); !written.ok()) return written;
+  std::string old_content;
+  if (Status read = ReadOldContent(old_content); !read.ok()) return read;
+  if (Status written = WriteTemporary(old_content); !written.ok()) return written;
   if (Status synced = SyncTemporary(); !synced.ok()) return synced;
   Status moved = MoveIntoPlace();
   if (!moved.ok()) RemoveTemporary();

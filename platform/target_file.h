@@ -10,9 +10,12 @@
 //   folder open OpenFolder: the folder that holds the file is open (on Windows, its path known)
 //               and its identity known; the file itself not looked at. The run's lock is taken
 //               here, by that identity, before any file is looked at.
-//   looked at   OpenFile: the file checked, or known not to exist; its old content (at most
-//               kLargestTarget) and what a replacement keeps of it read, for putting it back and
-//               for the new file. Held open only where it is to be rewritten in place.
+//   looked at   OpenFile: the file checked, or known not to exist; what a replacement keeps of
+//               it read, for the new file. For putting it back: on POSIX systems held open where
+//               a rename is to replace it and the file system keeps it readable through that,
+//               its old content (at most kLargestTarget) read where it is to be rewritten in
+//               place or otherwise, and held open only to be rewritten; on Windows its old
+//               content read, and held open only to be rewritten.
 //   written     WriteTemporary: the new content in a temporary beside the file, its write-back to
 //               the disk started; SyncTemporary waits for it.
 //   replaced    MoveIntoPlace (the temporary renamed over the file) or Rewrite (in place).
@@ -33,6 +36,7 @@
 
 #ifndef _WIN32
 #include "platform/descriptor.h"
+#include "platform/trusted_path.h"
 #endif
 
 namespace velomire {
@@ -91,7 +95,14 @@ class TargetFile {
   // Opens the folder of `path`. A link on the way, or the file itself being one, is followed only
   // when the running user or the administrator made it, and a run as root keeps to trusted ground
   // (platform/trusted_path.h). `shown` names the file in every failure.
-  Status OpenFolder(const std::string& path, const std::string& shown);
+  // Where `beside`, a target opened before, holds the folder that `path`'s own names lead to
+  // (HoldsFolderOf), that folder is shared and only the last name walked. (On Windows no folder is
+  // opened, and `beside` changes nothing.)
+  Status OpenFolder(const std::string& path, const std::string& shown,
+                    const TargetFile* beside = nullptr);
+  // Whether `path` names one name in the folder that this target's path led to without a link or
+  // "..", by the same names as its own path.
+  bool HoldsFolderOf(const std::string& path) const;
   // Looks at the file in the open folder: a directory, a device or FIFO, a read-only file, one the
   // run may not write and one over kLargestTarget are refused.
   Status OpenFile();
@@ -137,6 +148,8 @@ class TargetFile {
   Status CreateTemporary();
   // Removes the temporary and gives the failure `error`.
   Status DropTemporary(int error);
+  // The content the file had when looked at.
+  Status ReadOldContent(std::string& bytes) const;
 
   std::string shown_;
   std::string name_;  // the target's name in its folder
@@ -145,7 +158,7 @@ class TargetFile {
   FileId made_;  // replaced where there was no file: the new one
   bool in_place_ = false;
   std::string temporary_;    // written: the temporary's name
-  std::string old_content_;  // the content when looked at
+  std::string old_content_;  // the content when looked at, where it is kept in memory
 #ifdef _WIN32
   std::string directory_;  // the folder's path, with a separator at its end
   void* file_ = nullptr;   // in place: the target, open for writing
@@ -153,7 +166,11 @@ class TargetFile {
   std::uint32_t attributes_ = 0;
 #else
   Descriptor directory_fd_;
-  Descriptor file_fd_;  // in place: the target, open for reading and writing
+  // Where the walk went straight to the folder: the folder part of the path (with its "/"), and
+  // where the walk ended.
+  std::string folder_names_;
+  WalkEnd walk_end_;
+  Descriptor file_fd_;  // the target, open for reading and writing, where it is held (above)
   Descriptor temporary_fd_;
   std::uint32_t mode_ = 0;
   std::uint32_t owner_ = 0;

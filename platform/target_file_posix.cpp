@@ -2,7 +2,9 @@
 // at a time, every change made relative to the handle of the target's folder.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -41,6 +43,35 @@ bool ReadAll(int fd, std::string& bytes, std::uint64_t most) {
       return false;
     }
   }
+}
+
+// Whether the file `fd` stays whole and readable through `fd` once a rename has replaced it, with
+// its name never missing on the way: true on the local file systems below. FUSE and NFS move a
+// file held open aside to a name of their own before a rename over it, so that for a moment the
+// name leads nowhere; elsewhere the file is not held through the rename.
+bool KeepsReplacedFileReadable(int fd) {
+  struct statfs data {};
+  if (fstatfs(fd, &data) != 0) return false;
+  switch (data.f_type) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The folder part of `path` (up to and with its last "/", or "" for none) and its last name;
+// false where the last name is not one name ("", "." or "..").
+bool SplitLastName(std::string_view path, std::string_view& folder, std::string_view& name) {
+  const size_t slash = path.rfind('/');
+  folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+  name = path.substr(folder.size());
+  return !name.empty() && name != "." && name != "..";
 }
 
 bool WriteAll(int fd, std::string_view bytes, off_t offset = 0) {
@@ -109,6 +140,8 @@ TargetFile& TargetFile::operator=(TargetFile&& other) noexcept {
   name_ = std::move(other.name_);
   facts_ = other.facts_;
   directory_id_ = other.directory_id_;
+  folder_names_ = std::move(other.folder_names_);
+  walk_end_ = std::move(other.walk_end_);
   made_ = other.made_;
   in_place_ = other.in_place_;
   temporary_ = std::exchange(other.temporary_, {});
@@ -125,17 +158,44 @@ TargetFile& TargetFile::operator=(TargetFile&& other) noexcept {
 
 TargetFile::~TargetFile() { RemoveTemporary(); }
 
-Status TargetFile::OpenFolder(const std::string& path, const std::string& shown) {
+bool TargetFile::HoldsFolderOf(const std::string& path) const {
+  std::string_view folder, name;
+  return !folder_names_.empty() && SplitLastName(path, folder, name) && folder == folder_names_;
+}
+
+Status TargetFile::OpenFolder(const std::string& path, const std::string& shown,
+                              const TargetFile* beside) {
   shown_ = shown;
   if (path.empty()) return Fail(ENOENT);
+  std::string_view folder, name;
+  const bool one_name = SplitLastName(path, folder, name);
+  if (beside != nullptr && beside->HoldsFolderOf(path)) {
+    bool link = false;
+    const StepJudge judge = RunJudge(shown);
+    if (Status judged = JudgeNameBeside(beside->directory_fd_.get(), beside->walk_end_,
+                                        std::string(name), shown, judge, link);
+        !judged.ok()) {
+      return judged;
+    }
+    // A link is followed by a walk of its own.
+    if (!link) {
+      directory_fd_.Reset(fcntl(beside->directory_fd_.get(), F_DUPFD_CLOEXEC, 0));
+      if (!directory_fd_.valid()) return Fail(errno);
+      name_ = name;
+      directory_id_ = beside->directory_id_;
+      folder_names_ = beside->folder_names_;
+      walk_end_ = beside->walk_end_;
+      return Status();
+    }
+  }
   int directory = -1;
-  if (Status opened = WalkToParent(path, shown, RunJudge(shown), directory, name_); !opened.ok()) {
+  if (Status opened = WalkToParent(path, shown, RunJudge(shown), directory, name_, &walk_end_);
+      !opened.ok()) {
     return opened;
   }
   directory_fd_.Reset(directory);
-  struct stat data {};
-  if (fstat(directory_fd_.get(), &data) != 0) return Fail(errno);
-  directory_id_ = IdOf(data);
+  directory_id_ = IdOf(walk_end_.data);
+  if (one_name && walk_end_.straight) folder_names_ = folder;
   return Status();
 }
 
@@ -172,14 +232,23 @@ Status TargetFile::OpenFile() {
               user != opened.st_uid;
   // A folder the run may not write keeps its entries.
   in_place_ = in_place_ || faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0;
-  if (!ReadAll(file_fd_.get(), old_content_, kLargestTarget) ||
-      !ReadAttributes(file_fd_.get(), attributes_)) {
-    return Fail(errno);
-  }
-  // Closed unless it is to be rewritten: a file system through FUSE would otherwise move an open
-  // file aside before the rename over it, and the name would be missing for a moment.
+  if (!ReadAttributes(file_fd_.get(), attributes_)) return Fail(errno);
+  // What a put-back needs of the old content. A file replaced by a rename is held open through
+  // it where the file system keeps it readable so (nothing is read unless a step fails); one
+  // rewritten in place, or on a file system that would move the held file aside for a moment,
+  // has its content read now, and the latter is closed.
+  if (!in_place_ && KeepsReplacedFileReadable(file_fd_.get())) return Status();
+  if (!ReadAll(file_fd_.get(), old_content_, kLargestTarget)) return Fail(errno);
   if (!in_place_) file_fd_.Reset();
   return Status();
+}
+
+Status TargetFile::ReadOldContent(std::string& bytes) const {
+  if (!file_fd_.valid() || in_place_) {
+    bytes = old_content_;
+    return Status();
+  }
+  return ReadAll(file_fd_.get(), bytes, kLargestTarget) ? Status() : Fail(errno);
 }
 
 Status TargetFile::CreateTemporary() {

@@ -194,7 +194,10 @@ TargetFile::~TargetFile() {
   CloseIfOpen(file_);
 }
 
-Status TargetFile::OpenFolder(const std::string& path, const std::string& shown) {
+bool TargetFile::HoldsFolderOf(const std::string&) const { return false; }
+
+Status TargetFile::OpenFolder(const std::string& path, const std::string& shown,
+                              const TargetFile*) {
   shown_ = shown;
   if (path.empty()) return Fail(ENOENT);
   const std::wstring native = NativePath(path).native();
@@ -333,6 +336,12 @@ Status TargetFile::Rewrite(std::string_view bytes) {
       !SetEndOfFile(file_) || !FlushFileBuffers(file_)) {
     return Fail(LastWindowsError());
   }
+  return Status();
+}
+
+// Kept in memory from when the file was looked at.
+Status TargetFile::ReadOldContent(std::string& bytes) const {
+  bytes = old_content_;
   return Status();
 }
 

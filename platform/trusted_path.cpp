@@ -87,8 +87,12 @@ class Chain {
       if (fd >= 0) close(fd);
       return false;
     }
-    folders_.push_back({fd, seen, std::move(path)});
+    Push(fd, std::move(path), seen);
     return true;
+  }
+  // Takes `fd`, a folder named `path` that its handle showed as `seen`.
+  void Push(int fd, std::string path, const struct stat& seen) {
+    folders_.push_back({fd, seen, std::move(path)});
   }
   void Back() {
     if (folders_.size() < 2) return;
@@ -201,15 +205,52 @@ StepJudge RunJudge(const std::string& shown) {
   };
 }
 
+namespace {
+
+// One name of a walk looked at in the folder `folder` (seen as `seen`, walked as `walked`) and
+// judged: `entry` its handle (-1 for a last name that does not exist), `data` what it is. On a
+// failure nothing is left open.
+Status LookAtName(int folder, const struct stat& seen, const std::string& walked,
+                  const std::string& name, bool last, const std::string& shown,
+                  const StepJudge& judge, uid_t user, PathStep& step, int& entry,
+                  struct stat& data) {
+  step = PathStep{walked + "/" + name, seen.st_uid, seen.st_gid, seen.st_mode, user, false};
+  entry = openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (entry < 0 && (errno != ENOENT || !last)) return Status::FromErrno(shown, errno);
+  if (entry >= 0 && fstat(entry, &data) != 0) {
+    const int error = errno;
+    close(entry);
+    entry = -1;
+    // On FUSE (ntfs-3g) a last name that another run renames over can vanish between its open
+    // and its look, which then goes by the name: it counts as not there, and the file itself is
+    // looked at again under the lock.
+    if (error != ENOENT || !last) return Status::FromErrno(shown, error);
+  }
+  if (entry >= 0) {
+    step.owner = data.st_uid;
+    step.link = S_ISLNK(data.st_mode);
+  }
+  if (Status judged = judge(step); !judged.ok()) {
+    if (entry >= 0) close(entry);
+    entry = -1;
+    return judged;
+  }
+  return Status();
+}
+
+}  // namespace
+
 Status WalkToParent(const std::string& path, const std::string& shown, const StepJudge& judge,
-                    int& directory, std::string& leaf) {
+                    int& directory, std::string& leaf, WalkEnd* end) {
   directory = -1;
   leaf.clear();
   if (path.empty()) return Status::FromErrno(shown, ENOENT);
   std::deque<std::string> names = Components(Absolute(path));
   Chain chain;
   if (!chain.StartAtRoot()) return Status::FromErrno(shown, errno);
+  const uid_t user = geteuid();
   int links = 0;
+  bool straight = true;
   while (!names.empty()) {
     std::string name = std::move(names.front());
     names.pop_front();
@@ -217,29 +258,16 @@ Status WalkToParent(const std::string& path, const std::string& shown, const Ste
       // ".." is never a link: it leads to the folder's real parent.
       if (names.empty()) return Status::FromErrno(shown, EISDIR);
       chain.Back();
+      straight = false;
       continue;
     }
-    PathStep step{chain.path() + "/" + name, chain.data().st_uid, chain.data().st_gid,
-                  chain.data().st_mode,      geteuid(),           false};
-    int entry = openat(chain.fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (entry < 0 && (errno != ENOENT || !names.empty())) return Status::FromErrno(shown, errno);
+    PathStep step;
+    int entry = -1;
     struct stat data {};
-    if (entry >= 0 && fstat(entry, &data) != 0) {
-      const int error = errno;
-      close(entry);
-      entry = -1;
-      // On FUSE (ntfs-3g) a last name that another run renames over can vanish between its open
-      // and its look, which then goes by the name: it counts as not there, and the file itself is
-      // looked at again under the lock.
-      if (error != ENOENT || !names.empty()) return Status::FromErrno(shown, error);
-    }
-    if (entry >= 0) {
-      step.owner = data.st_uid;
-      step.link = S_ISLNK(data.st_mode);
-    }
-    if (Status judged = judge(step); !judged.ok()) {
-      if (entry >= 0) close(entry);
-      return judged;
+    if (Status looked = LookAtName(chain.fd(), chain.data(), chain.path(), name, names.empty(),
+                                   shown, judge, user, step, entry, data);
+        !looked.ok()) {
+      return looked;
     }
     if (step.link) {
       std::string target;
@@ -250,6 +278,7 @@ Status WalkToParent(const std::string& path, const std::string& shown, const Ste
       std::deque<std::string> inner = Components(target);
       names.insert(names.begin(), inner.begin(), inner.end());
       if (target.starts_with('/') && !chain.StartAtRoot()) return Status::FromErrno(shown, errno);
+      straight = false;
       continue;
     }
     if (names.empty()) {
@@ -261,10 +290,27 @@ Status WalkToParent(const std::string& path, const std::string& shown, const Ste
       close(entry);
       return Status::FromErrno(shown, ENOTDIR);
     }
-    if (!chain.Push(entry, step.path)) return Status::FromErrno(shown, errno);
+    chain.Push(entry, step.path, data);
   }
   if (leaf.empty()) return Status::FromErrno(shown, EISDIR);
+  if (end != nullptr) *end = WalkEnd{chain.path(), chain.data(), straight};
   return OpenFolder(chain, shown, directory);
+}
+
+Status JudgeNameBeside(int directory, const WalkEnd& end, const std::string& name,
+                       const std::string& shown, const StepJudge& judge, bool& link) {
+  link = false;
+  PathStep step;
+  int entry = -1;
+  struct stat data {};
+  if (Status looked = LookAtName(directory, end.data, end.folder, name, true, shown, judge,
+                                 geteuid(), step, entry, data);
+      !looked.ok()) {
+    return looked;
+  }
+  if (entry >= 0) close(entry);
+  link = step.link;
+  return Status();
 }
 
 }  // namespace velomire

@@ -5,6 +5,7 @@
 #pragma once
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -32,8 +33,23 @@ using StepJudge = std::function<Status(const PathStep& step)>;
 // and gives that name in `leaf`, after `judge` passed every step, the last name's too, links on
 // the way and a link as the last name followed up to the kernel's limit. `directory` can list
 // and sync the folder where the run may read it. Failures name `shown`.
+// Where a walk ended, for names beside its last one (JudgeNameBeside): the folder's path as
+// walked and its look, and whether the walk went straight there (no link followed, no ".."), so
+// that the folder is the one the names of the path lead to.
+struct WalkEnd {
+  std::string folder;
+  struct stat data {};
+  bool straight = false;
+};
+
 Status WalkToParent(const std::string& path, const std::string& shown, const StepJudge& judge,
-                    int& directory, std::string& leaf);
+                    int& directory, std::string& leaf, WalkEnd* end = nullptr);
+
+// The last step of WalkToParent for `name` (one name, no "/") in the folder `directory` that a
+// walk ended in (`end`): the name looked at and judged as WalkToParent judges a last name. `link`
+// says that it is a link, which only a whole walk follows.
+Status JudgeNameBeside(int directory, const WalkEnd& end, const std::string& name,
+                       const std::string& shown, const StepJudge& judge, bool& link);
 
 // Why the folder holding `step` lets an account outside `accounts` change what its name leads
 // to, in words ("every account can change <folder>"), or "" when it does not. Trusted is a folder

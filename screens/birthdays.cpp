@@ -42,20 +42,20 @@ bool FallsOn(MonthDay birthday, Date day) {
   return birthday.month == day.month && birthday.day == day.day;
 }
 
-// The second stage for a record that the window selected: its name and birth date go into the
-// match list.
-void AddMatch(const char* record, std::uint64_t number, MatchList& matches) {
+// The second stage for a record that the window selected for `day`: its name and that day go
+// into the match list.
+void AddMatch(const char* record, std::uint64_t number, int day, MatchList& matches) {
   Match& match = matches.emplace_back();
   match.record = static_cast<std::uint32_t>(number);
   std::copy_n(record + kUserNameOffset, kUserNameWidth, match.user_name.data());
-  std::copy_n(record + kBirthDateOffset, kBirthDateWidth, match.birth_date.data());
+  match.day = static_cast<std::uint16_t>(day);
 }
 
 // Both stages for one record: select it by its birth date, then take it into the match list.
 void ScanRecord(std::string_view record, std::uint64_t number, const BirthdayWindow& window,
                 MatchList& matches) {
-  if (window.DayOf(record.substr(kBirthDateOffset, kBirthDateWidth)) >= 0) {
-    AddMatch(record.data(), number, matches);
+  if (const int day = window.DayOf(record.substr(kBirthDateOffset, kBirthDateWidth)); day >= 0) {
+    AddMatch(record.data(), number, day, matches);
   }
 }
 
@@ -66,8 +66,8 @@ void ScanWholeRecords(std::string_view& chunk, std::uint64_t& number, const Birt
   for (const char *record = chunk.data(), *end = record + whole; record != end;
        record += kUserRecordSize) {
     ++number;
-    if (window.DayOf({record + kBirthDateOffset, kBirthDateWidth}) >= 0) {
-      AddMatch(record, number, matches);
+    if (const int day = window.DayOf({record + kBirthDateOffset, kBirthDateWidth}); day >= 0) {
+      AddMatch(record, number, day, matches);
     }
   }
   chunk.remove_prefix(whole);
@@ -137,12 +137,15 @@ bool BirthdayFallsOn(std::string_view birth_date, Date day) {
 }
 
 Status ScanUserFile(std::string_view user_file_path, const PathRules& rules, Date today,
-                    int lookahead_days, MatchList& matches, MappedReader::Way way) {
+                    int lookahead_days, MatchList& matches, MappedReader::Way way, bool* missing) {
   matches.clear();
+  if (missing != nullptr) *missing = false;
   if (user_file_path.empty()) return Status();
   InputFile file;
   if (Status opened = file.Open(rules, user_file_path); !opened.ok()) {
-    return opened.IsNotFound() ? Status() : opened;
+    if (!opened.IsNotFound()) return opened;
+    if (missing != nullptr) *missing = true;
+    return Status();
   }
   std::uint64_t size = 0;
   if (Status sized = file.Size(size); !sized.ok()) return sized;

@@ -27,16 +27,15 @@ inline constexpr size_t kBirthDateWidth = 8;
 // One selected user. The bytes are kept in place, not as strings of their own: a week of a large
 // board lists tens of thousands of users, and a heap block per name would double the list.
 struct Match {
-  // From 1, in user-file order. 32 bits, so that an entry takes 40 bytes, not 48: a user file
+  // From 1, in user-file order. 32 bits, so that an entry takes 32 bytes, not 40: a user file
   // of more records (5.9 TB) is refused.
   std::uint32_t record = 0;
   std::array<char, kUserNameWidth> user_name{};
-  std::array<char, kBirthDateWidth> birth_date{};
+  // How many days from the scan's today the birthday falls, found once by the scan.
+  std::uint16_t day = 0;
 
   // All 25 bytes as stored, padding included.
   std::string_view UserName() const { return {user_name.data(), user_name.size()}; }
-  // "mm-dd-yy", all 8 bytes as stored.
-  std::string_view BirthDate() const { return {birth_date.data(), birth_date.size()}; }
 };
 
 // A deque, so that the list of a large user file grows without copying itself: a vector would
@@ -82,13 +81,14 @@ class BirthdayWindow {
 };
 
 // Fills `matches` with the users whose birthday falls on one of the `lookahead_days` days from
-// `today`, in user-file order, each with its record number, name and birth date. A user file that
+// `today`, in user-file order, each with its record number, name and day. A user file that
 // does not exist (or an empty path) holds no records. One that cannot be opened or read, that is
 // not a regular file, that holds more records than a match can number, or that becomes shorter
 // while it is read, fails and leaves `matches` empty; one that grows is read as it was when the
-// scan began. `way` says how its bytes are read.
+// scan began. `way` says how its bytes are read; `missing`, when given, is set to whether a user
+// file was named and does not exist.
 Status ScanUserFile(std::string_view user_file_path, const PathRules& rules, Date today,
                     int lookahead_days, MatchList& matches,
-                    MappedReader::Way way = MappedReader::Way::kMapped);
+                    MappedReader::Way way = MappedReader::Way::kMapped, bool* missing = nullptr);
 
 }  // namespace velomire

@@ -80,15 +80,12 @@ void WriteScreenHeaders(const BbsInfo& bbs, bool no_matches, const AnsiPalette& 
 void WriteDayList(const MatchList& matches, int lookahead_days, const AnsiPalette& palette,
                   Date today, ScreenTexts& texts) {
   if (matches.empty()) return;
-  // Each match's day, found once; then the days' sizes, so that each text grows only once.
-  const BirthdayWindow window(today, lookahead_days);
-  std::vector<std::int16_t> day_of;
-  day_of.reserve(matches.size());
+  // The days' sizes first, from the day the scan found for each match, so that each text grows
+  // only once.
   std::vector<DayBlock> days;
   for (int offset = 0; offset < lookahead_days; ++offset) days.push_back({AddDays(today, offset)});
   for (const Match& match : matches) {
-    day_of.push_back(static_cast<std::int16_t>(window.DayOf(match.BirthDate())));
-    if (day_of.back() >= 0) ++days[static_cast<size_t>(day_of.back())].names;
+    if (match.day < days.size()) ++days[match.day].names;
   }
   // Which of the five name colours the next name gets, 1 to 5; past 5 a name keeps the colour of
   // the one before, until the next day starts again at 1.
@@ -115,16 +112,13 @@ void WriteDayList(const MatchList& matches, int lookahead_days, const AnsiPalett
     WriteLine(texts, " ", " ");
     WriteLine(texts, label, palette[kCyan] + label);
     size_t k = 0;
-    auto match = matches.begin();
-    for (const std::int16_t match_day : day_of) {
-      if (match_day == static_cast<int>(offset)) {
-        texts.plain.append(kNameIndent).append(match->UserName()).append(kLineEnd);
-        texts.colour.append(kNameIndent)
-            .append(palette[NameColourCode(day.first_index, k++)])
-            .append(match->UserName())
-            .append(kLineEnd);
-      }
-      ++match;
+    for (const Match& match : matches) {
+      if (match.day != offset) continue;
+      texts.plain.append(kNameIndent).append(match.UserName()).append(kLineEnd);
+      texts.colour.append(kNameIndent)
+          .append(palette[NameColourCode(day.first_index, k++)])
+          .append(match.UserName())
+          .append(kLineEnd);
     }
   }
 }

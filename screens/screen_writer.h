@@ -42,7 +42,8 @@ struct ScreenTexts {
 void WriteScreenHeaders(const BbsInfo& bbs, bool no_matches, const AnsiPalette& palette, Date today,
                         ScreenTexts& texts);
 
-// Appends one block per day that has birthdays, for the `lookahead_days` days from `today`.
+// Appends one block per day that has birthdays, for the `lookahead_days` days from `today`, each
+// match on the day it holds (counted from `today`, as the scan found it).
 void WriteDayList(const MatchList& matches, int lookahead_days, const AnsiPalette& palette,
                   Date today, ScreenTexts& texts);
 

@@ -254,6 +254,8 @@ TEST_F(RunMessages, SilentMistakesGiveOneWarningEach) {
     ExpectInOrder(result.err, c.said);
     EXPECT_TRUE(dir().Exists("dos/TARQUEL/BLT/BDAY"));
     fs::remove(dir().At("dos/TARQUEL/BLT/BDAY"));
+    // The preview warns the same.
+    EXPECT_EQ(Run({"--preview"}).err, result.err);
   }
   // A sound installation says nothing.
   SetUp();

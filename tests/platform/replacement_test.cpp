@@ -358,6 +358,39 @@ TEST(ReplacementTest, KeepsTheLinksOwnerGroupModeAclAndAttributes) {
 }
 
 // A link to a screen not yet written: the screen is made where the link points.
+// Targets beside each other share their folder, but each name is still looked at as a walk
+// looks at it: a link among them leads where it points, and a run as root still refuses a name
+// that another account owns in a shared folder.
+TEST(ReplacementTest, TargetsInOneFolderAreEachLookedAtByTheirOwnName) {
+  TempDir dir;
+  dir.Write("screens/hello1", "old");
+  const std::string elsewhere = dir.Write("elsewhere/hello1c", "old");
+  fs::create_symlink(elsewhere, dir.At("screens/hello1c"));
+  ASSERT_TRUE(ReplaceFiles({{dir.At("screens/hello1"), "hello1", "new"},
+                            {dir.At("screens/hello1c"), "hello1c", "new c"}})
+                  .ok());
+  EXPECT_TRUE(fs::is_symlink(dir.At("screens/hello1c")));
+  EXPECT_EQ(dir.Read("elsewhere/hello1c"), "new c");
+  EXPECT_EQ(dir.Read("screens/hello1"), "new");
+
+  // One thread: getpwnam's shared result is safe here.
+  // cppcheck-suppress getpwnamCalled
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  const std::string theirs = dir.Write("shared/bday", "theirs");
+  dir.Write("shared/hello1", "mine");
+  ASSERT_EQ(chmod(dir.At("shared").c_str(), 01777), 0);
+  ASSERT_EQ(chown(theirs.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  const Status refused =
+      ReplaceFiles({{dir.At("shared/hello1"), "hello1", "new"}, {theirs, "bday", "new"}});
+  EXPECT_EQ(refused.path(), "bday");
+  EXPECT_NE(refused.reason().find(theirs + " belongs to nobody, in the shared folder"),
+            std::string::npos)
+      << refused.ToString();
+  EXPECT_EQ(dir.Read("shared/hello1"), "mine");
+  EXPECT_EQ(dir.Read("shared/bday"), "theirs");
+}
+
 TEST(ReplacementTest, ADanglingLinkGetsItsTargetMade) {
   TempDir dir;
   fs::create_directory(dir.At("screens"));

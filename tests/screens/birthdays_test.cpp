@@ -122,7 +122,7 @@ class UserFileTest : public ::testing::Test {
   const Date today_{1996, 6, 10};
 };
 
-TEST_F(UserFileTest, MatchesComeInFileOrderWithNamesAndDatesAsStored) {
+TEST_F(UserFileTest, MatchesComeInFileOrderWithNamesAsStoredAndTheirDays) {
   std::string name_with_padding(fixture::kNameWidth, '\0');
   name_with_padding.replace(0, 5, "NULLS");
   const std::string users =
@@ -135,12 +135,12 @@ TEST_F(UserFileTest, MatchesComeInFileOrderWithNamesAndDatesAsStored) {
   ASSERT_TRUE(ScanUserFile(users, PathRules(), today_, kWeek, matches_).ok());
   EXPECT_EQ(RecordNumbers(matches_), (std::vector<std::uint64_t>{1, 3, 4, 5}));
   EXPECT_EQ(matches_[0].UserName(), "FIRST                    ");
-  EXPECT_EQ(matches_[0].BirthDate(), "06-12-70");
+  EXPECT_EQ(matches_[0].day, 2);
   EXPECT_EQ(matches_[1].UserName(), "SECOND                   ");
   EXPECT_EQ(matches_[2].UserName(), name_with_padding);
-  EXPECT_EQ(matches_[2].BirthDate(), "06-11-99");
+  EXPECT_EQ(matches_[2].day, 1);
   EXPECT_EQ(matches_[3].UserName(), "A NAME OF EXACTLY 25 CHAR");
-  EXPECT_EQ(matches_[3].BirthDate(), " 6-16-00");
+  EXPECT_EQ(matches_[3].day, 6);
 }
 
 // The bytes a counted partial record lacks read as blanks, whichever way the file is read.

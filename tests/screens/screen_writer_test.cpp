@@ -22,17 +22,14 @@ using test::Visible;
 constexpr Date kJune10th1996{1996, 6, 10};
 constexpr int kWeek = 7;
 
-// A match for `name`, padded with blanks as the user file holds it.
-Match User(std::string_view name, std::string_view birth_date) {
+// A match for `name`, padded with blanks as the user file holds it, `day` days from today.
+Match User(std::string_view name, int day) {
   Match match;
   match.user_name.fill(' ');
   name.copy(match.user_name.data(), match.user_name.size());
-  birth_date.copy(match.birth_date.data(), match.birth_date.size());
+  match.day = static_cast<std::uint16_t>(day);
   return match;
 }
-
-// A birth date `offset` days after 10 June, within June.
-std::string BornInJuneWeek(int offset) { return fixture::BirthDate(Date{1970, 6, 10 + offset}); }
 
 // The colour codes that the name lines of a colour file carry, in order.
 std::vector<int> NameColours(const std::string& colour_file) {
@@ -124,18 +121,16 @@ TEST(ScreenTargetsTest, EachEnabledScreenGivesItsPlainAndColourFile) {
 
 TEST_F(ScreenWriterTest, DaysAcrossTheTurnOfTheYearComeInDayOrder) {
   const Date december28th{2023, 12, 28};
-  EXPECT_EQ(
-      Visible(
-          Generate({User("NEW YEAR", "01-01-64"), User("TODAY", "12-28-70")}, december28th).plain),
-      Visible("Example Board\r\n"
-              "Sysop: Pat Doe\r\n"
-              "Birthdays coming up this week! (Dec-28-23)\r\n"
-              " \r\n"
-              "Dec-28\r\n"
-              "   TODAY                    \r\n"
-              " \r\n"
-              "Jan-01\r\n"
-              "   NEW YEAR                 \r\n"));
+  EXPECT_EQ(Visible(Generate({User("NEW YEAR", 4), User("TODAY", 0)}, december28th).plain),
+            Visible("Example Board\r\n"
+                    "Sysop: Pat Doe\r\n"
+                    "Birthdays coming up this week! (Dec-28-23)\r\n"
+                    " \r\n"
+                    "Dec-28\r\n"
+                    "   TODAY                    \r\n"
+                    " \r\n"
+                    "Jan-01\r\n"
+                    "   NEW YEAR                 \r\n"));
 }
 
 struct RotationCase {
@@ -153,7 +148,7 @@ TEST_P(ColourRotationTest, NamesTakeTheirColoursInTurn) {
   MatchList matches;
   for (size_t day = 0; day < GetParam().names_per_day.size(); ++day) {
     for (int n = 0; n < GetParam().names_per_day[day]; ++n) {
-      matches.push_back(User("NAME", BornInJuneWeek(static_cast<int>(day))));
+      matches.push_back(User("NAME", static_cast<int>(day)));
     }
   }
   EXPECT_EQ(NameColours(Generate(matches).colour), GetParam().colours);
@@ -172,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // More names on one day than the 16-bit index can count must not bring the colours round again.
 TEST_F(ScreenWriterTest, IndexDoesNotWrapOnAVeryLongDay) {
-  MatchList matches(65545, User("NAME", "06-10-70"));
-  matches.push_back(User("NEXT DAY", "06-11-70"));
+  MatchList matches(65545, User("NAME", 0));
+  matches.push_back(User("NEXT DAY", 1));
   const std::vector<int> colours = NameColours(Generate(matches).colour);
   ASSERT_EQ(colours.size(), matches.size());
   EXPECT_EQ(std::vector<int>(colours.begin() + 4, colours.end() - 1),
