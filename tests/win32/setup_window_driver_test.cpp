@@ -479,6 +479,44 @@ int TextWidth(const std::string& text, int dpi) {
   return size.cx;
 }
 
+// Returns once what the window has drawn so far is on the screen: Wine puts a window's drawing
+// there when its thread goes back to waiting for messages, which a second message sent after
+// the first shows it has done.
+void AwaitDrawing(HWND window) {
+  Send(window, WM_NULL);
+  Send(window, WM_NULL);
+}
+
+// What the screen shows cut of the labels' texts (each whole on one line, right-aligned) and of
+// `tall` in the two screen fields, in the window's font at `dpi`: a line for each, none when
+// every text is whole.
+std::string CutTexts(const SetupWindowProcess& program, const std::string& tall, int dpi) {
+  std::string cut;
+  const auto note = [&](const std::string& what, const Picture& picture, const RECT& ink) {
+    cut += what + ": ink " + Show(ink) + " in " + std::to_string(picture.width()) + "x" +
+           std::to_string(picture.height()) + " at " + std::to_string(dpi) + " DPI\n";
+  };
+  for (int id : {kLabel2, kLabel1Row1, kLabel1Row2}) {
+    const std::string text(DesignOf(id).text);
+    const Picture label(program.Control(id), kGrey);
+    const RECT ink = label.InkBounds();
+    // On one line, right-aligned, with nothing cut at either side, the top or the bottom.
+    if (ink.left <= 0 || ink.top <= 0 || ink.bottom >= label.height() ||
+        ink.right - ink.left < TextWidth(text, dpi) * 9 / 10) {
+      note(text, label, ink);
+    }
+  }
+  for (int id : {kTxtHelloScreen, kTxtBltScreen}) {
+    const Picture field(program.Control(id), GetSysColor(COLOR_WINDOW));
+    const RECT ink = field.InkBounds();
+    // Nothing reaches the field's bottom edge.
+    if (ink.bottom >= field.height() || ink.right - ink.left < TextWidth(tall, dpi) * 9 / 10) {
+      note(NameOf(program.Control(id)), field, ink);
+    }
+  }
+  return cut;
+}
+
 // Every label of `program` shows its whole text on one line and no field's text is cut, in the
 // window's font at `dpi`.
 void ExpectWholeTexts(const SetupWindowProcess& program, int dpi) {
@@ -487,33 +525,13 @@ void ExpectWholeTexts(const SetupWindowProcess& program, int dpi) {
   const std::string tall = "C:\\TARQUEL\\Jgjpqy_|";
   program.SetText(kTxtHelloScreen, tall);
   program.SetText(kTxtBltScreen, tall);
-  // Drawn once the window has handled everything sent so far.
-  Send(program.window(), WM_NULL);
   RedrawWindow(program.window(), nullptr, nullptr,
                RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Sleep(300);
-
-  for (int id : {kLabel2, kLabel1Row1, kLabel1Row2}) {
-    const std::string text(DesignOf(id).text);
-    const Picture label(program.Control(id), kGrey);
-    const RECT ink = label.InkBounds();
-    SCOPED_TRACE(text + ": ink " + Show(ink) + " in " + std::to_string(label.width()) + "x" +
-                 std::to_string(label.height()) + " at " + std::to_string(dpi) + " DPI");
-    // On one line, right-aligned, with nothing cut at either side, the top or the bottom.
-    EXPECT_GT(ink.left, 0);
-    EXPECT_GT(ink.top, 0);
-    EXPECT_LT(ink.bottom, label.height());
-    EXPECT_GE(ink.right - ink.left, TextWidth(text, dpi) * 9 / 10);
-  }
-  for (int id : {kTxtHelloScreen, kTxtBltScreen}) {
-    const Picture field(program.Control(id), GetSysColor(COLOR_WINDOW));
-    const RECT ink = field.InkBounds();
-    SCOPED_TRACE(NameOf(program.Control(id)) + ": ink " + Show(ink) + " in " +
-                 std::to_string(field.width()) + "x" + std::to_string(field.height()) + " at " +
-                 std::to_string(dpi) + " DPI");
-    EXPECT_LT(ink.bottom, field.height()) << "the text reaches the field's bottom edge";
-    EXPECT_GE(ink.right - ink.left, TextWidth(tall, dpi) * 9 / 10);
-  }
+  AwaitDrawing(program.window());
+  // The display server may still be taking in the program's last drawing.
+  std::string cut;
+  WaitUntil([&] { return (cut = CutTexts(program, tall, dpi)).empty(); }, 10s);
+  EXPECT_EQ(cut, "");
 }
 
 void ExpectPlacesAt(const SetupWindowProcess& program, int dpi) {
@@ -555,19 +573,21 @@ TEST_F(SetupWindowDriverTest, MovedToADisplayOfAnotherScaleTheWindowLaysItselfOu
 
 TEST_F(SetupWindowDriverTest, AFocusedBoxShowsADottedRectangleAndAFocusedButtonStaysPlain) {
   SetupWindowProcess program(Folder(), SettingsFile{});
-  const auto settle = [&] {
-    Send(program.window(), WM_NULL);
-    Sleep(200);
+  // Whether the screen shows the focus cue on `cued` and none on `plain`; the display server may
+  // still be taking in the program's last drawing.
+  const auto shows_cue_on = [&](int cued, int plain) {
+    AwaitDrawing(program.window());
+    return WaitUntil(
+        [&] {
+          return Picture(program.Control(cued), kGrey).InkOnEdge() &&
+                 !Picture(program.Control(plain), kGrey).InkOnEdge();
+        },
+        10s);
   };
   while (program.Focus() != program.Control(kChkHello)) program.Tab();
-  settle();
-  EXPECT_TRUE(Picture(program.Control(kChkHello), kGrey).InkOnEdge()) << "no focus cue on chkhello";
-  EXPECT_FALSE(Picture(program.Control(kChkBlt), kGrey).InkOnEdge());
+  EXPECT_TRUE(shows_cue_on(kChkHello, kChkBlt)) << "no focus cue on chkhello, or one on chkblt";
   program.Tab();
-  settle();
-  EXPECT_FALSE(Picture(program.Control(kChkHello), kGrey).InkOnEdge())
-      << "the cue stays on chkhello";
-  EXPECT_TRUE(Picture(program.Control(kChkBlt), kGrey).InkOnEdge()) << "no focus cue on chkblt";
+  EXPECT_TRUE(shows_cue_on(kChkBlt, kChkHello)) << "no focus cue on chkblt, or one on chkhello";
 
   for (int id : {kOkButton, kCancelButton, kTestButton}) {
     program.Tab();
