@@ -157,7 +157,7 @@ SettingsFile NeverSetUp() {
 std::string LayOutProgram(const std::string& folder, const SettingsFile& settings) {
   CreateDirectoryA("C:\\VELOWIN", nullptr);
   CreateDirectoryA(folder.c_str(), nullptr);
-  const std::string program = folder + "\\velomire.exe";
+  std::string program = folder + "\\velomire.exe";
   EXPECT_TRUE(CopyFileA(Environment("VELOMIRE_PROGRAM").c_str(), program.c_str(), FALSE))
       << "cannot copy " << Environment("VELOMIRE_PROGRAM");
   WriteBytes(folder + "\\velomir.INI", settings.Bytes());
@@ -842,14 +842,14 @@ std::string ProgramWithoutALibrary(const std::string& program) {
   for (size_t at = image.find(library); at != std::string::npos; at = image.find(library, at)) {
     image.replace(at, library.size(), "GDI3X.dll");
   }
-  const std::string copy = program.substr(0, program.size() - 4) + "-without-gdi.exe";
+  std::string copy = program.substr(0, program.size() - 4) + "-without-gdi.exe";
   WriteBytes(copy, image);
   return copy;
 }
 
 // A file beside `program` that starts like a program and is none, which CreateProcess refuses.
 std::string NoProgram(const std::string& program) {
-  const std::string garbled = program.substr(0, program.size() - 4) + "-garbled.exe";
+  std::string garbled = program.substr(0, program.size() - 4) + "-garbled.exe";
   WriteBytes(garbled, "MZ" + std::string(62, '\0'));
   return garbled;
 }
