@@ -7,13 +7,16 @@
 # fraction of a second with a failed exit status and without a byte of output. That start-up
 # failure, and no other, is tried again, up to three starts in all, each retry announced on
 # standard error with a "wine-run: retrying" line. Any run that printed something, succeeded, or
-# took longer keeps its own status, so a test that really fails, fails at once.
+# took longer keeps its own status, so a test that really fails, fails at once. The number of
+# starts reaches the program as VELOMIRE_WINE_STARTS: a test that starts programs itself under
+# Wine tries those starts again by the same count (tests/win32/wine_start.h).
 set -uo pipefail
 : "${WINEDEBUG:=-all}"
 : "${WINEDLLOVERRIDES:=mscoree,mshtml=;winemenubuilder.exe=d}"
 export WINEDEBUG WINEDLLOVERRIDES
 
 readonly starts=3
+export VELOMIRE_WINE_STARTS=$starts
 # A program that runs at all takes longer than this under Wine, in milliseconds.
 readonly start_failure_ms=1000
 

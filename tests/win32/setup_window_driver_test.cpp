@@ -23,6 +23,7 @@
 
 #include "app/setup_layout.h"
 #include "platform/code_page.h"
+#include "tests/win32/wine_start.h"
 #include "views/win32/controls.h"
 #include "views/win32/display_scale.h"
 #include "views/win32/resource.h"
@@ -152,24 +153,41 @@ SettingsFile NeverSetUp() {
   return settings;
 }
 
+// velomire.exe in `folder` below C:\VELOWIN with its settings file; gives the program's path.
+std::string LayOutProgram(const std::string& folder, const SettingsFile& settings) {
+  CreateDirectoryA("C:\\VELOWIN", nullptr);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string program = folder + "\\velomire.exe";
+  EXPECT_TRUE(CopyFileA(Environment("VELOMIRE_PROGRAM").c_str(), program.c_str(), FALSE))
+      << "cannot copy " << Environment("VELOMIRE_PROGRAM");
+  WriteBytes(folder + "\\velomir.INI", settings.Bytes());
+  return program;
+}
+
+// CreateProcess for `program` with `arguments`, in `folder`.
+BOOL CreateProcessIn(const std::string& folder, const std::string& program,
+                     const std::string& arguments, PROCESS_INFORMATION& process) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  std::string command = "\"" + program + "\"" + arguments;
+  return CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &startup, &process);
+}
+
 // One velomire.exe with its settings file in a folder of its own, started without "/W".
 class SetupWindowProcess {
  public:
   SetupWindowProcess(const std::string& folder, const SettingsFile& settings)
-      : folder_(folder), settings_path_(folder + "\\velomir.INI") {
-    CreateDirectoryA("C:\\VELOWIN", nullptr);
-    CreateDirectoryA(folder_.c_str(), nullptr);
-    const std::string program = folder_ + "\\velomire.exe";
-    EXPECT_TRUE(CopyFileA(Environment("VELOMIRE_PROGRAM").c_str(), program.c_str(), FALSE))
-        << "cannot copy " << Environment("VELOMIRE_PROGRAM");
-    WriteBytes(settings_path_, settings.Bytes());
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    std::string command = "\"" + program + "\"";
-    EXPECT_TRUE(CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               folder_.c_str(), &startup, &process_));
-    EXPECT_TRUE(WaitUntil([this] { return (window_ = FindOwnWindow(kSetupWindowClass)); }))
-        << "the setup window did not appear";
+      : settings_path_(folder + "\\velomir.INI") {
+    const std::string program = LayOutProgram(folder, settings);
+    const StartedProgram started = StartProgram(
+        [&](PROCESS_INFORMATION& process) { return CreateProcessIn(folder, program, "", process); },
+        program);
+    process_ = started.process;
+    EXPECT_TRUE(started.last.created &&
+                WaitUntil([this] { return (window_ = FindOwnWindow(kSetupWindowClass)); }))
+        << "the setup window did not appear: " << Describe(started.last) << ", after "
+        << started.starts << " start(s)";
   }
 
   ~SetupWindowProcess() {
@@ -296,26 +314,9 @@ class SetupWindowProcess {
  private:
   // A visible top-level window of the program's own of class `window_class`.
   HWND FindOwnWindow(const std::string& window_class) const {
-    struct Search {
-      DWORD process;
-      std::string window_class;
-      HWND found;
-    } search{process_.dwProcessId, window_class, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-          auto& wanted = *reinterpret_cast<Search*>(context);
-          DWORD owner = 0;
-          GetWindowThreadProcessId(window, &owner);
-          if (owner != wanted.process || !IsWindowVisible(window)) return TRUE;
-          if (ClassOf(window) != wanted.window_class) return TRUE;
-          wanted.found = window;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return FindWindowOf(process_.dwProcessId, window_class);
   }
 
-  std::string folder_;
   std::string settings_path_;
   PROCESS_INFORMATION process_{};
   HWND window_ = nullptr;
@@ -478,6 +479,44 @@ int TextWidth(const std::string& text, int dpi) {
   return size.cx;
 }
 
+// Returns once what the window has drawn so far is on the screen: Wine puts a window's drawing
+// there when its thread goes back to waiting for messages, which a second message sent after
+// the first shows it has done.
+void AwaitDrawing(HWND window) {
+  Send(window, WM_NULL);
+  Send(window, WM_NULL);
+}
+
+// What the screen shows cut of the labels' texts (each whole on one line, right-aligned) and of
+// `tall` in the two screen fields, in the window's font at `dpi`: a line for each, none when
+// every text is whole.
+std::string CutTexts(const SetupWindowProcess& program, const std::string& tall, int dpi) {
+  std::string cut;
+  const auto note = [&](const std::string& what, const Picture& picture, const RECT& ink) {
+    cut += what + ": ink " + Show(ink) + " in " + std::to_string(picture.width()) + "x" +
+           std::to_string(picture.height()) + " at " + std::to_string(dpi) + " DPI\n";
+  };
+  for (int id : {kLabel2, kLabel1Row1, kLabel1Row2}) {
+    const std::string text(DesignOf(id).text);
+    const Picture label(program.Control(id), kGrey);
+    const RECT ink = label.InkBounds();
+    // On one line, right-aligned, with nothing cut at either side, the top or the bottom.
+    if (ink.left <= 0 || ink.top <= 0 || ink.bottom >= label.height() ||
+        ink.right - ink.left < TextWidth(text, dpi) * 9 / 10) {
+      note(text, label, ink);
+    }
+  }
+  for (int id : {kTxtHelloScreen, kTxtBltScreen}) {
+    const Picture field(program.Control(id), GetSysColor(COLOR_WINDOW));
+    const RECT ink = field.InkBounds();
+    // Nothing reaches the field's bottom edge.
+    if (ink.bottom >= field.height() || ink.right - ink.left < TextWidth(tall, dpi) * 9 / 10) {
+      note(NameOf(program.Control(id)), field, ink);
+    }
+  }
+  return cut;
+}
+
 // Every label of `program` shows its whole text on one line and no field's text is cut, in the
 // window's font at `dpi`.
 void ExpectWholeTexts(const SetupWindowProcess& program, int dpi) {
@@ -486,33 +525,13 @@ void ExpectWholeTexts(const SetupWindowProcess& program, int dpi) {
   const std::string tall = "C:\\TARQUEL\\Jgjpqy_|";
   program.SetText(kTxtHelloScreen, tall);
   program.SetText(kTxtBltScreen, tall);
-  // Drawn once the window has handled everything sent so far.
-  Send(program.window(), WM_NULL);
   RedrawWindow(program.window(), nullptr, nullptr,
                RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Sleep(300);
-
-  for (int id : {kLabel2, kLabel1Row1, kLabel1Row2}) {
-    const std::string text(DesignOf(id).text);
-    const Picture label(program.Control(id), kGrey);
-    const RECT ink = label.InkBounds();
-    SCOPED_TRACE(text + ": ink " + Show(ink) + " in " + std::to_string(label.width()) + "x" +
-                 std::to_string(label.height()) + " at " + std::to_string(dpi) + " DPI");
-    // On one line, right-aligned, with nothing cut at either side, the top or the bottom.
-    EXPECT_GT(ink.left, 0);
-    EXPECT_GT(ink.top, 0);
-    EXPECT_LT(ink.bottom, label.height());
-    EXPECT_GE(ink.right - ink.left, TextWidth(text, dpi) * 9 / 10);
-  }
-  for (int id : {kTxtHelloScreen, kTxtBltScreen}) {
-    const Picture field(program.Control(id), GetSysColor(COLOR_WINDOW));
-    const RECT ink = field.InkBounds();
-    SCOPED_TRACE(NameOf(program.Control(id)) + ": ink " + Show(ink) + " in " +
-                 std::to_string(field.width()) + "x" + std::to_string(field.height()) + " at " +
-                 std::to_string(dpi) + " DPI");
-    EXPECT_LT(ink.bottom, field.height()) << "the text reaches the field's bottom edge";
-    EXPECT_GE(ink.right - ink.left, TextWidth(tall, dpi) * 9 / 10);
-  }
+  AwaitDrawing(program.window());
+  // The display server may still be taking in the program's last drawing.
+  std::string cut;
+  WaitUntil([&] { return (cut = CutTexts(program, tall, dpi)).empty(); }, 10s);
+  EXPECT_EQ(cut, "");
 }
 
 void ExpectPlacesAt(const SetupWindowProcess& program, int dpi) {
@@ -554,19 +573,21 @@ TEST_F(SetupWindowDriverTest, MovedToADisplayOfAnotherScaleTheWindowLaysItselfOu
 
 TEST_F(SetupWindowDriverTest, AFocusedBoxShowsADottedRectangleAndAFocusedButtonStaysPlain) {
   SetupWindowProcess program(Folder(), SettingsFile{});
-  const auto settle = [&] {
-    Send(program.window(), WM_NULL);
-    Sleep(200);
+  // Whether the screen shows the focus cue on `cued` and none on `plain`; the display server may
+  // still be taking in the program's last drawing.
+  const auto shows_cue_on = [&](int cued, int plain) {
+    AwaitDrawing(program.window());
+    return WaitUntil(
+        [&] {
+          return Picture(program.Control(cued), kGrey).InkOnEdge() &&
+                 !Picture(program.Control(plain), kGrey).InkOnEdge();
+        },
+        10s);
   };
   while (program.Focus() != program.Control(kChkHello)) program.Tab();
-  settle();
-  EXPECT_TRUE(Picture(program.Control(kChkHello), kGrey).InkOnEdge()) << "no focus cue on chkhello";
-  EXPECT_FALSE(Picture(program.Control(kChkBlt), kGrey).InkOnEdge());
+  EXPECT_TRUE(shows_cue_on(kChkHello, kChkBlt)) << "no focus cue on chkhello, or one on chkblt";
   program.Tab();
-  settle();
-  EXPECT_FALSE(Picture(program.Control(kChkHello), kGrey).InkOnEdge())
-      << "the cue stays on chkhello";
-  EXPECT_TRUE(Picture(program.Control(kChkBlt), kGrey).InkOnEdge()) << "no focus cue on chkblt";
+  EXPECT_TRUE(shows_cue_on(kChkBlt, kChkHello)) << "no focus cue on chkblt, or one on chkhello";
 
   for (int id : {kOkButton, kCancelButton, kTestButton}) {
     program.Tab();
@@ -812,6 +833,79 @@ TEST_F(SetupWindowDriverTest, AboutIsModalCentredAndClosedByOkay) {
   program.ClickLater(kCancelButton);
   EXPECT_EQ(program.WaitForExit(), 0u);
 }
+
+// A copy of `program` beside it whose loading fails as it does when Wine fails a start: it asks
+// for a library that does not exist.
+std::string ProgramWithoutALibrary(const std::string& program) {
+  std::string image = ReadBytes(program);
+  const std::string library = "GDI32.dll";
+  for (size_t at = image.find(library); at != std::string::npos; at = image.find(library, at)) {
+    image.replace(at, library.size(), "GDI3X.dll");
+  }
+  std::string copy = program.substr(0, program.size() - 4) + "-without-gdi.exe";
+  WriteBytes(copy, image);
+  return copy;
+}
+
+// A file beside `program` that starts like a program and is none, which CreateProcess refuses.
+std::string NoProgram(const std::string& program) {
+  std::string garbled = program.substr(0, program.size() - 4) + "-garbled.exe";
+  WriteBytes(garbled, "MZ" + std::string(62, '\0'));
+  return garbled;
+}
+
+// Starts of velomire.exe whose first ones run something else.
+struct StartCase {
+  // cppcheck-suppress unusedStructMember
+  const char* name;
+  // Lays out beside the program what the first starts run; gives its path.
+  std::function<std::string(const std::string& program)> first;
+  int starts_of_first;
+  std::string arguments;
+  int starts;
+  std::string last;
+};
+
+class StartTest : public SetupWindowDriverTest, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartTest, OnlyAStartThatWineFailedIsMadeAgain) {
+  const StartCase& start = GetParam();
+  const std::string folder = Folder();
+  const std::string program = LayOutProgram(folder, SettingsFile{});
+  const std::string first = start.first(program);
+  int made = 0;
+  const StartedProgram started = StartProgram(
+      [&](PROCESS_INFORMATION& process) {
+        const std::string& file = made++ < start.starts_of_first ? first : program;
+        return CreateProcessIn(folder, file, start.arguments, process);
+      },
+      "velomire.exe", 3);
+  EXPECT_EQ(started.starts, start.starts);
+  EXPECT_EQ(Describe(started.last), start.last);
+  if (!started.last.created) return;
+  if (!started.last.ended) {
+    HWND window = FindWindowOf(started.process.dwProcessId, kSetupWindowClass);
+    EXPECT_NE(window, nullptr) << "the window that came up is not the setup window";
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(started.process.hProcess, 20000), WAIT_OBJECT_0);
+  }
+  TerminateProcess(started.process.hProcess, 99);
+  CloseHandle(started.process.hProcess);
+  CloseHandle(started.process.hThread);
+}
+
+constexpr char kRuns[] = "it runs";
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstStarts, StartTest,
+    testing::Values(StartCase{"LibraryNotFound", ProgramWithoutALibrary, 1, "", 2, kRuns},
+                    StartCase{"NotAProgram", NoProgram, 1, "", 2, kRuns},
+                    StartCase{"WineFailsEveryStart", ProgramWithoutALibrary, 9, "", 3,
+                              "it ended with status 0xc0000135 before any window"},
+                    StartCase{"TheProgramRanAndFailed",
+                              [](const std::string& program) { return program; }, 9, " --bogus", 1,
+                              "it ended with status 0x5 before any window"}),
+    [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 // "velomire.exe /W" started from a command prompt with the prompt's console as its standard
 // handles: the GUI program's error line and exit status still reach the prompt. (A prompt may
