@@ -30,6 +30,9 @@ void SayOnStandardError(std::string_view text);
 
 SettingsChoice ChooseSettingsFile(const std::string& named, bool make_folder) {
   SettingsChoice choice;
+  std::string directory;
+  const Status found = ExecutableDirectory(directory);
+  if (found.ok()) choice.program_folder = directory;
   if (!named.empty()) {
     std::error_code error;
     const fs::path absolute = fs::absolute(NativePath(named), error);
@@ -38,8 +41,7 @@ SettingsChoice ChooseSettingsFile(const std::string& named, bool make_folder) {
     choice.named = true;
     return choice;
   }
-  std::string directory;
-  choice.status = ExecutableDirectory(directory);
+  choice.status = found;
   choice.path = FindSettingsFile(directory);
   choice.reason = "beside the program";
   // A directory the program cannot name holds no settings file it could trust to be its own.

@@ -20,6 +20,8 @@ struct SettingsChoice {
   bool named = false;  // given with --settings
   // Why no path could be chosen (the program's own folder cannot be named), or ok.
   Status status;
+  // The folder that holds the running program, "" when it cannot be named.
+  std::string program_folder;
 };
 
 // `named` (made absolute) when given. Otherwise the file beside the program when it exists or

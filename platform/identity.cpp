@@ -30,19 +30,19 @@ struct SettingsGround {
 };
 
 Status LookAtSettings(const std::string& path, SettingsGround& ground) {
-  int directory = -1;
+  int folder = -1;
   std::string leaf;
   const StepJudge record = [&ground](const PathStep& step) {
     ground.steps.push_back(step);
     return Status();
   };
-  if (Status walked = WalkToParent(path, path, record, directory, leaf); !walked.ok()) {
+  struct stat data {};
+  if (Status walked = WalkToName(path, path, record, folder, leaf, data); !walked.ok()) {
     return walked;
   }
-  struct stat data {};
-  ground.exists = fstatat(directory, leaf.c_str(), &data, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!ground.exists && fstat(directory, &data) != 0) data = {};
-  close(directory);
+  ground.exists = data.st_mode != 0;
+  if (!ground.exists && fstat(folder, &data) != 0) data = {};
+  close(folder);
   ground.owner = data.st_uid;
   ground.group = data.st_gid;
   ground.mode = data.st_mode;

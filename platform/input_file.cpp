@@ -58,33 +58,34 @@ Status OpenChecked(const std::string& path, const std::string& shown, StatInfo& 
 int StatOpen(int fd, StatInfo& info) { return fstat(fd, &info); }
 int CloseDescriptor(int fd) { return close(fd); }
 ssize_t ReadSome(int fd, char* buffer, size_t size) { return read(fd, buffer, size); }
-// Reads of the regular file then behave as they always do.
-bool StopBlocking(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
+
+// Without following a link and without blocking, so that a FIFO with no writer cannot hold the
+// open.
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+
+// Reads of the regular file then behave as they always do. The file status flags are the ones
+// it was opened with, so none is read back.
+bool StopBlocking(int fd) { return fcntl(fd, F_SETFL, kOpenFlags & ~O_NONBLOCK) == 0; }
 bool SameFile(const StatInfo& seen, const StatInfo& opened) {
   return seen.st_dev == opened.st_dev && seen.st_ino == opened.st_ino;
 }
 
 // The folder is reached by the walk the screens' folders are reached by (links only of the
-// running user or root; for a run as root, trusted ground only), and the file opened in it
-// without following a link and without blocking, so that a FIFO with no writer cannot hold the
-// open.
+// running user or root; for a run as root, trusted ground only), and the file judged by what the
+// walk's own handle on it showed, then opened in the folder the walk stands in.
 Status OpenChecked(const std::string& path, const std::string& shown, StatInfo& seen, int& fd) {
-  int directory = -1;
+  int folder = -1;
   std::string leaf;
-  if (Status walked = WalkToParent(path, shown, RunJudge(shown), directory, leaf); !walked.ok()) {
+  if (Status walked = WalkToName(path, shown, RunJudge(shown), folder, leaf, seen); !walked.ok()) {
     return walked;
   }
-  Status status = fstatat(directory, leaf.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0
-                      ? Status::FromErrno(shown, errno)
-                      : RefuseUnlessRegular(seen, shown);
+  Status status =
+      seen.st_mode == 0 ? Status::FromErrno(shown, ENOENT) : RefuseUnlessRegular(seen, shown);
   if (status.ok()) {
-    fd = openat(directory, leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    fd = openat(folder, leaf.c_str(), kOpenFlags);
     if (fd < 0) status = Status::FromErrno(shown, errno);
   }
-  close(directory);
+  close(folder);
   return status;
 }
 #endif

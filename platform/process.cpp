@@ -61,8 +61,16 @@ std::string ExecutableFolder(bool& lossy) {
 #else
 std::string ExecutableFolder(bool& lossy) {
   lossy = false;
-  std::error_code error;
-  return FolderOf(std::filesystem::read_symlink("/proc/self/exe", error).string());
+  // Read at once, without first looking at the link as std::filesystem does: a buffer too small
+  // for the name is filled to its end and grown.
+  std::string name(256, '\0');
+  ssize_t length = 0;
+  while ((length = readlink("/proc/self/exe", name.data(), name.size())) >= 0 &&
+         static_cast<size_t>(length) == name.size()) {
+    name.resize(name.size() * 2);
+  }
+  name.resize(length < 0 ? 0 : static_cast<size_t>(length));
+  return FolderOf(name);
 }
 
 // The XDG base directory for configuration, the program's folder in it.

@@ -99,6 +99,12 @@ class Chain {
     close(folders_.back().fd);
     folders_.pop_back();
   }
+  // Gives up the handle of the folder where the walk stands to the caller.
+  int TakeLast() {
+    const int fd = folders_.back().fd;
+    folders_.pop_back();
+    return fd;
+  }
   int fd() const { return folders_.back().fd; }
   const struct stat& data() const { return folders_.back().data; }
   const std::string& path() const { return folders_.back().walked; }
@@ -238,19 +244,18 @@ Status LookAtName(int folder, const struct stat& seen, const std::string& walked
   return Status();
 }
 
-}  // namespace
-
-Status WalkToParent(const std::string& path, const std::string& shown, const StepJudge& judge,
-                    int& directory, std::string& leaf, WalkEnd* end) {
-  directory = -1;
+// The walk itself: `chain` left at the folder that holds the last name, `leaf` that name and
+// `leaf_data` what its handle showed (st_mode 0 for a name that does not exist).
+Status Walk(const std::string& path, const std::string& shown, const StepJudge& judge,
+            Chain& chain, std::string& leaf, struct stat& leaf_data, bool& straight) {
   leaf.clear();
+  leaf_data = {};
   if (path.empty()) return Status::FromErrno(shown, ENOENT);
   std::deque<std::string> names = Components(Absolute(path));
-  Chain chain;
   if (!chain.StartAtRoot()) return Status::FromErrno(shown, errno);
   const uid_t user = geteuid();
   int links = 0;
-  bool straight = true;
+  straight = true;
   while (!names.empty()) {
     std::string name = std::move(names.front());
     names.pop_front();
@@ -282,7 +287,10 @@ Status WalkToParent(const std::string& path, const std::string& shown, const Ste
       continue;
     }
     if (names.empty()) {
-      if (entry >= 0) close(entry);
+      if (entry >= 0) {
+        close(entry);
+        leaf_data = data;
+      }
       leaf = std::move(name);
       break;
     }
@@ -292,9 +300,34 @@ Status WalkToParent(const std::string& path, const std::string& shown, const Ste
     }
     chain.Push(entry, step.path, data);
   }
-  if (leaf.empty()) return Status::FromErrno(shown, EISDIR);
+  return leaf.empty() ? Status::FromErrno(shown, EISDIR) : Status();
+}
+
+}  // namespace
+
+Status WalkToParent(const std::string& path, const std::string& shown, const StepJudge& judge,
+                    int& directory, std::string& leaf, WalkEnd* end) {
+  directory = -1;
+  Chain chain;
+  struct stat leaf_data {};
+  bool straight = true;
+  if (Status walked = Walk(path, shown, judge, chain, leaf, leaf_data, straight); !walked.ok()) {
+    return walked;
+  }
   if (end != nullptr) *end = WalkEnd{chain.path(), chain.data(), straight};
   return OpenFolder(chain, shown, directory);
+}
+
+Status WalkToName(const std::string& path, const std::string& shown, const StepJudge& judge,
+                  int& folder, std::string& leaf, struct stat& leaf_data) {
+  folder = -1;
+  Chain chain;
+  bool straight = true;
+  if (Status walked = Walk(path, shown, judge, chain, leaf, leaf_data, straight); !walked.ok()) {
+    return walked;
+  }
+  folder = chain.TakeLast();
+  return Status();
 }
 
 Status JudgeNameBeside(int directory, const WalkEnd& end, const std::string& name,

@@ -45,6 +45,12 @@ struct WalkEnd {
 Status WalkToParent(const std::string& path, const std::string& shown, const StepJudge& judge,
                     int& directory, std::string& leaf, WalkEnd* end = nullptr);
 
+// As WalkToParent, for a file that is only to be opened: `folder` is the walk's own handle on
+// the folder that holds the last name (it finds names, nothing more: no listing, no sync), and
+// `leaf_data` what the last name's own handle showed, st_mode 0 for a name that does not exist.
+Status WalkToName(const std::string& path, const std::string& shown, const StepJudge& judge,
+                  int& folder, std::string& leaf, struct stat& leaf_data);
+
 // The last step of WalkToParent for `name` (one name, no "/") in the folder `directory` that a
 // walk ended in (`end`): the name looked at and judged as WalkToParent judges a last name. `link`
 // says that it is a link, which only a whole walk follows.

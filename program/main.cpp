@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
   ProgramState state = StartUp(choice);
   state.settings_given = line.settings_file;
   state.ignored_arguments = line.ignored;
-  if (std::string directory; ExecutableDirectory(directory).ok() && argc > 0) {
-    state.program_file = JoinPath(directory, std::filesystem::path(argv[0]).filename().string());
+  if (!choice.program_folder.empty() && argc > 0) {
+    state.program_file =
+        JoinPath(choice.program_folder, std::filesystem::path(argv[0]).filename().string());
   }
   switch (line.action) {
     case Action::kUnattended:
