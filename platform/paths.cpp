@@ -157,6 +157,29 @@ class PathBuilder {
     Push(name);
   }
 
+  // Adds `components` at once, with one look at the whole path in place of one for each name,
+  // where it exists as written, none is "..", and no folder on its way has been looked in yet.
+  // Each name is then the entry of that name, as Add would have found it. False, adding nothing,
+  // otherwise.
+  bool AddAllWhereThere(const std::vector<std::string_view>& components) {
+    std::vector<std::string_view> names;
+    for (const std::string_view component : components) {
+      if (component == "..") return false;
+      if (const std::string_view name = TrimName(component); !name.empty()) names.push_back(name);
+    }
+    if (names.empty() || found_.contains(Join(Text(), names.front()))) return false;
+    std::string whole = Text();
+    for (const std::string_view name : names) whole = Join(std::move(whole), name);
+    struct stat status;
+    if (stat(whole.c_str(), &status) != 0) return false;
+    for (const std::string_view name : names) {
+      found_.emplace(Join(Text(), name), std::string(name));
+      Push(name);
+      ++existing_;
+    }
+    return true;
+  }
+
   std::string Text() const { return path_.empty() ? "." : path_; }
 
  private:
@@ -253,11 +276,15 @@ Status PathRules::Resolve(std::string_view path, std::string& system_path) const
   } else if (IsSeparator(path.front())) {
     top = "/";
   }
-  PathBuilder builder(std::move(top), found_);
+  std::vector<std::string_view> components;
   while (!path.empty()) {
     const size_t end = std::find_if(path.begin(), path.end(), IsSeparator) - path.begin();
-    builder.Add(path.substr(0, end));
+    components.push_back(path.substr(0, end));
     path.remove_prefix(std::min(end + 1, path.size()));
+  }
+  PathBuilder builder(std::move(top), found_);
+  if (!builder.AddAllWhereThere(components)) {
+    for (const std::string_view component : components) builder.Add(component);
   }
   system_path = builder.Text();
   return Status();

@@ -246,8 +246,8 @@ Status LookAtName(int folder, const struct stat& seen, const std::string& walked
 
 // The walk itself: `chain` left at the folder that holds the last name, `leaf` that name and
 // `leaf_data` what its handle showed (st_mode 0 for a name that does not exist).
-Status Walk(const std::string& path, const std::string& shown, const StepJudge& judge,
-            Chain& chain, std::string& leaf, struct stat& leaf_data, bool& straight) {
+Status Walk(const std::string& path, const std::string& shown, const StepJudge& judge, Chain& chain,
+            std::string& leaf, struct stat& leaf_data, bool& straight) {
   leaf.clear();
   leaf_data = {};
   if (path.empty()) return Status::FromErrno(shown, ENOENT);

@@ -203,6 +203,15 @@ TEST_F(PathRulesTest, WithoutDrivesOnlyDriveLettersFail) {
   EXPECT_EQ(system_path, "drive_c/TARQUEL/USERS.DAT");
 }
 
+// A folder found under another case stays the one found for the later paths of the same rules,
+// even once a folder of the very name written appears beside it.
+TEST_F(PathRulesTest, WhatWasFoundOfAFolderHoldsForLaterPaths) {
+  EXPECT_EQ(Resolved("c:\\tarquel\\users.dat"), tree_.At("drive_c/TARQUEL/USERS.DAT"));
+  tree_.Write("drive_c/tarquel/users.dat", "another");
+  EXPECT_EQ(Resolved("c:\\tarquel\\users.dat"), tree_.At("drive_c/TARQUEL/USERS.DAT"));
+  EXPECT_EQ(Resolved("c:\\tarquel\\tarquel.dat"), tree_.At("drive_c/TARQUEL/TARQUEL.DAT"));
+}
+
 // Names that exist as written are taken without listing their directory: a directory that can
 // be searched but not listed still resolves them, and nothing else in it.
 TEST_F(PathRulesTest, FindsExactNamesWithoutListing) {
