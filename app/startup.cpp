@@ -10,6 +10,7 @@
 #include "app/run_log.h"
 #include "app/run_messages.h"
 #include "platform/identity.h"
+#include "platform/input_file.h"
 #include "platform/native_path.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -63,14 +64,16 @@ ProgramState StartUp(const SettingsChoice& choice) {
   state.settings_status = choice.status;
   // Before anything is read, a run as root takes the identity of the account whose settings
   // these are; settings that yet another account can change end it, whatever it was to do.
+  InputFile settings_file;
   if (state.settings_status.ok()) {
-    if (Status acted = ActAsSettingsOwner(choice.path); !acted.ok()) {
+    if (Status acted = ActAsSettingsOwner(choice.path, settings_file); !acted.ok()) {
       SayOnStandardError(acted.ToString());
       std::exit(kExitNotWritten);
     }
   }
   if (state.settings_status.ok()) {
-    state.settings_status = LoadSettings(state.SettingsPath, state.settings, &state.settings_notes);
+    state.settings_status =
+        LoadSettings(state.SettingsPath, state.settings, &state.settings_notes, &settings_file);
   }
   return state;
 }

@@ -22,7 +22,16 @@ namespace {
 
 // What the walk to the settings file saw, and whose the file (or its folder) is.
 struct SettingsGround {
+  SettingsGround() = default;
+  SettingsGround(const SettingsGround&) = delete;
+  SettingsGround& operator=(const SettingsGround&) = delete;
+  ~SettingsGround() {
+    if (folder >= 0) close(folder);
+  }
   std::vector<PathStep> steps;
+  int folder = -1;  // the walk's handle on the folder that holds the file
+  std::string leaf;
+  struct stat data {};  // the file as its handle showed it
   uid_t owner = 0;
   gid_t group = 0;
   mode_t mode = 0;
@@ -30,19 +39,17 @@ struct SettingsGround {
 };
 
 Status LookAtSettings(const std::string& path, SettingsGround& ground) {
-  int folder = -1;
-  std::string leaf;
   const StepJudge record = [&ground](const PathStep& step) {
     ground.steps.push_back(step);
     return Status();
   };
-  struct stat data {};
-  if (Status walked = WalkToName(path, path, record, folder, leaf, data); !walked.ok()) {
+  if (Status walked = WalkToName(path, path, record, ground.folder, ground.leaf, ground.data);
+      !walked.ok()) {
     return walked;
   }
-  ground.exists = data.st_mode != 0;
-  if (!ground.exists && fstat(folder, &data) != 0) data = {};
-  close(folder);
+  ground.exists = ground.data.st_mode != 0;
+  struct stat data = ground.data;
+  if (!ground.exists && fstat(ground.folder, &data) != 0) data = {};
   ground.owner = data.st_uid;
   ground.group = data.st_gid;
   ground.mode = data.st_mode;
@@ -101,7 +108,7 @@ Status BecomeOwner(const std::string& path, uid_t owner, gid_t file_group) {
 
 }  // namespace
 
-Status ActAsSettingsOwner(const std::string& path) {
+Status ActAsSettingsOwner(const std::string& path, InputFile& opened) {
   if (geteuid() != 0) return Status();
   SettingsGround ground;
   if (Status looked = LookAtSettings(path, ground); !looked.ok()) {
@@ -117,13 +124,18 @@ Status ActAsSettingsOwner(const std::string& path) {
                              "its owner alone (chmod go-w), or keep it in the "
                              "owner's own folder");
   }
-  if (ground.owner == 0) return Status();
-  return BecomeOwner(path, ground.owner, ground.group);
+  if (ground.owner != 0) {
+    if (Status became = BecomeOwner(path, ground.owner, ground.group); !became.ok()) return became;
+  }
+  // Opened as the identity now held, through the walk just judged. Where that fails, loading
+  // the settings opens the file itself and says why.
+  if (ground.exists) (void)opened.OpenWalked(ground.folder, ground.leaf, ground.data, path);
+  return Status();
 }
 
 #else
 
-Status ActAsSettingsOwner(const std::string&) { return Status(); }
+Status ActAsSettingsOwner(const std::string&, InputFile&) { return Status(); }
 
 #endif
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/input_file.h"
 #include "platform/status.h"
 
 namespace velomire {
@@ -14,7 +15,9 @@ namespace velomire {
 // meant to hold it) and takes its owner's groups, group and user when that is not root, checked
 // to be given up for good. Refuses, naming the file or folder and the fix, a settings file that
 // an account other than its owner and root can change, or that lies behind such a folder or
-// link. Does nothing for any other run, or where the folder does not exist.
-Status ActAsSettingsOwner(const std::string& path);
+// link. Does nothing for any other run, or where the folder does not exist. Where the file
+// exists, `opened` is then the file, opened under the identity taken through the walk that was
+// judged, for it to be read without walking to it again (closed where it could not be opened).
+Status ActAsSettingsOwner(const std::string& path, InputFile& opened);
 
 }  // namespace velomire

@@ -16,11 +16,7 @@
 namespace velomire {
 namespace {
 
-#ifdef _WIN32
-using StatInfo = struct _stat64;
-#else
-using StatInfo = struct stat;
-#endif
+using StatInfo = InputFile::StatInfo;
 
 // Only a regular file is read: a directory fails as the system names it, anything else (a FIFO,
 // a device) as not a regular file.
@@ -70,21 +66,25 @@ bool SameFile(const StatInfo& seen, const StatInfo& opened) {
   return seen.st_dev == opened.st_dev && seen.st_ino == opened.st_ino;
 }
 
+// `leaf` judged by what the walk's own handle on it showed (`seen`), then opened in the folder
+// `folder` the walk stands in.
+Status OpenInFolder(int folder, const std::string& leaf, const StatInfo& seen,
+                    const std::string& shown, int& fd) {
+  if (seen.st_mode == 0) return Status::FromErrno(shown, ENOENT);
+  if (Status regular = RefuseUnlessRegular(seen, shown); !regular.ok()) return regular;
+  fd = openat(folder, leaf.c_str(), kOpenFlags);
+  return fd < 0 ? Status::FromErrno(shown, errno) : Status();
+}
+
 // The folder is reached by the walk the screens' folders are reached by (links only of the
-// running user or root; for a run as root, trusted ground only), and the file judged by what the
-// walk's own handle on it showed, then opened in the folder the walk stands in.
+// running user or root; for a run as root, trusted ground only).
 Status OpenChecked(const std::string& path, const std::string& shown, StatInfo& seen, int& fd) {
   int folder = -1;
   std::string leaf;
   if (Status walked = WalkToName(path, shown, RunJudge(shown), folder, leaf, seen); !walked.ok()) {
     return walked;
   }
-  Status status =
-      seen.st_mode == 0 ? Status::FromErrno(shown, ENOENT) : RefuseUnlessRegular(seen, shown);
-  if (status.ok()) {
-    fd = openat(folder, leaf.c_str(), kOpenFlags);
-    if (fd < 0) status = Status::FromErrno(shown, errno);
-  }
+  Status status = OpenInFolder(folder, leaf, seen, shown, fd);
   close(folder);
   return status;
 }
@@ -116,6 +116,22 @@ Status InputFile::OpenSystemPath(const std::string& system_path, std::string_vie
   if (Status opened = OpenChecked(system_path, shown_path_, seen, descriptor_); !opened.ok()) {
     return opened;
   }
+  return CheckOpened(seen);
+}
+
+#ifndef _WIN32
+Status InputFile::OpenWalked(int folder, const std::string& leaf, const StatInfo& seen,
+                             std::string_view shown_path) {
+  Close();
+  shown_path_.assign(shown_path);
+  if (Status opened = OpenInFolder(folder, leaf, seen, shown_path_, descriptor_); !opened.ok()) {
+    return opened;
+  }
+  return CheckOpened(seen);
+}
+#endif
+
+Status InputFile::CheckOpened(const StatInfo& seen) {
   StatInfo info{};
   Status status = StatOpen(descriptor_, info) != 0 ? Status::FromErrno(shown_path_, errno)
                                                    : RefuseUnlessRegular(info, shown_path_);

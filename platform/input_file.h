@@ -4,6 +4,9 @@
 // systems its folder is reached as a screen's is (platform/trusted_path.h).
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +19,13 @@ namespace velomire {
 
 class InputFile {
  public:
+  // What the system tells of a file.
+#ifdef _WIN32
+  using StatInfo = struct _stat64;
+#else
+  using StatInfo = struct stat;
+#endif
+
   InputFile() = default;
   ~InputFile();
   InputFile(const InputFile&) = delete;
@@ -26,6 +36,13 @@ class InputFile {
   Status Open(const PathRules& rules, std::string_view path);
   // Opens the file at the system path `system_path`; failures name `shown_path`.
   Status OpenSystemPath(const std::string& system_path, std::string_view shown_path);
+#ifndef _WIN32
+  // Opens `leaf` in `folder`, a walk's handle on the folder that holds it (WalkToName), whose
+  // handle on `leaf` showed `seen`: the end of the walk that Open makes, for a walk already made
+  // and judged. Failures name `shown_path`.
+  Status OpenWalked(int folder, const std::string& leaf, const StatInfo& seen,
+                    std::string_view shown_path);
+#endif
 
   // Reads up to `size` bytes at the current position and sets `count` to how many were read:
   // fewer than `size` only at the end of the file.
@@ -39,6 +56,9 @@ class InputFile {
 
  private:
   void Close();
+  // After the open of a file that looked like `seen`: the file opened is that one, regular, and
+  // reads block as they always do. Closes it otherwise.
+  Status CheckOpened(const StatInfo& seen);
 
   int descriptor_ = -1;
   std::string shown_path_;

@@ -264,6 +264,10 @@ Status ReadIniFile(const std::string& path, IniDocument& document) {
     document = IniDocument();
     return Status();
   }
+  return ReadIniFile(file, document);
+}
+
+Status ReadIniFile(InputFile& file, IniDocument& document) {
   std::string bytes;
   // Not zeroed first: the read fills what is used.
   char block[1 << 16];
@@ -272,7 +276,7 @@ Status ReadIniFile(const std::string& path, IniDocument& document) {
     bytes.append(block, count);
   }
   IniDocument parsed = IniDocument::Parse(bytes);
-  if (!parsed.problem().empty()) return Status::Error(path, parsed.problem());
+  if (!parsed.problem().empty()) return Status::Error(file.shown_path(), parsed.problem());
   document = std::move(parsed);
   return Status();
 }

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/input_file.h"
 #include "platform/status.h"
 #include "settings/profile_text.h"
 
@@ -124,6 +125,8 @@ size_t ProfileLength(std::string_view text, ProfileEncoding encoding);
 // read error) or is not text fails and leaves `document` as it was, so that a save never
 // overwrites it blindly.
 Status ReadIniFile(const std::string& path, IniDocument& document);
+// Reads `file`, open from its start, into `document`, as ReadIniFile reads the file it opens.
+Status ReadIniFile(InputFile& file, IniDocument& document);
 
 // Replaces the file at `path` by `document` as a whole: the old file stays until the new one is
 // complete on the disk. Temporary files an interrupted save left beside it are removed first.

@@ -231,10 +231,15 @@ void NoteStrayLines(const IniDocument& document, const std::string& path, Settin
 }
 
 // Reads the file into `document` and its settings into `settings`, which keeps its defaults
-// unless the file reads as sound settings.
+// unless the file reads as sound settings. `opened`, when given and open, is the file itself.
 Status ReadSettingsFile(const std::string& settings_path, IniDocument& document, Settings& settings,
-                        SettingsNotes* notes = nullptr) {
-  if (Status read = ReadIniFile(settings_path, document); !read.ok()) return read;
+                        SettingsNotes* notes = nullptr, InputFile* opened = nullptr) {
+  if (Status read = opened != nullptr && opened->descriptor() >= 0
+                        ? ReadIniFile(*opened, document)
+                        : ReadIniFile(settings_path, document);
+      !read.ok()) {
+    return read;
+  }
   const Settings defaults;
   SettingsReader reader(document, settings_path);
   Settings loaded;
@@ -263,11 +268,13 @@ std::string FindSettingsFile(const std::string& directory) {
   return FindFileName(directory, kSettingsFileName);
 }
 
-Status LoadSettings(const std::string& settings_path, Settings& settings, SettingsNotes* notes) {
+Status LoadSettings(const std::string& settings_path, Settings& settings, SettingsNotes* notes,
+                    InputFile* opened) {
   IniDocument document;
   settings = Settings();
   if (notes != nullptr) *notes = SettingsNotes();
-  if (Status read = ReadSettingsFile(settings_path, document, settings, notes); !read.ok()) {
+  if (Status read = ReadSettingsFile(settings_path, document, settings, notes, opened);
+      !read.ok()) {
     return read;
   }
   // The program never writes an empty settings file, but a crash can leave one (an editor's save

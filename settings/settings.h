@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/input_file.h"
 #include "platform/paths.h"
 #include "platform/status.h"
 #include "settings/profile_text.h"
@@ -65,9 +66,10 @@ std::string FindSettingsFile(const std::string& directory);
 // the file, when it exists but cannot be read, is not text, is empty (or blank), or holds a
 // loaded setting that the program's 8-bit texts cannot hold; `settings` then holds the defaults.
 // The folders of the "Drives" section are read as MappedFolder reads them, from the settings
-// file's folder. `notes`, when given, receives what the load noticed.
+// file's folder. `notes`, when given, receives what the load noticed. `opened`, when given and
+// open, is that file already opened (ActAsSettingsOwner), read in place of opening it again.
 Status LoadSettings(const std::string& settings_path, Settings& settings,
-                    SettingsNotes* notes = nullptr);
+                    SettingsNotes* notes = nullptr, InputFile* opened = nullptr);
 
 // Fails, naming the setting and the settings file, when a setting that a generation uses is
 // empty: DatFile, and the path of each screen that is on.
