@@ -104,6 +104,20 @@ TEST_F(RootPower, WithAnotherAccountsSettingsTheRunIsThatAccounts) {
   EXPECT_NE(dir().Read("home/screens/hello1").find("USER 1"), std::string::npos);
 }
 
+// The settings file is read with its owner's permissions, not root's: one its owner may not
+// read fails the run.
+TEST_F(RootPower, TheSettingsFileIsReadWithItsOwnersPermissions) {
+  const std::string settings =
+      WriteTheirSettings(dir().At("home/screens/hello1"), dir().At("home/screens/bday"));
+  ASSERT_EQ(chmod(settings.c_str(), 0200), 0);
+
+  const RunResult run = RunWith({"--settings", settings, "/W"});
+
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_NE(run.err.find(settings + ": Permission denied"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir().At("home/screens/hello1")));
+}
+
 // --map makes the settings file where none is yet: in the second account's folder, as that
 // account, so that the file is its own.
 TEST_F(RootPower, AMapIntoAnotherAccountsFolderMakesThatAccountsFile) {
