@@ -101,9 +101,9 @@ class Chain {
   }
   // Gives up the handle of the folder where the walk stands to the caller.
   int TakeLast() {
-    const int fd = folders_.back().fd;
+    const int last = folders_.back().fd;
     folders_.pop_back();
-    return fd;
+    return last;
   }
   int fd() const { return folders_.back().fd; }
   const struct stat& data() const { return folders_.back().data; }
