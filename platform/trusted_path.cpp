@@ -218,9 +218,8 @@ namespace {
 // failure nothing is left open.
 Status LookAtName(int folder, const struct stat& seen, const std::string& walked,
                   const std::string& name, bool last, const std::string& shown,
-                  const StepJudge& judge, uid_t user, PathStep& step, int& entry,
-                  struct stat& data) {
-  step = PathStep{walked + "/" + name, seen.st_uid, seen.st_gid, seen.st_mode, user, false};
+                  const StepJudge& judge, PathStep& step, int& entry, struct stat& data) {
+  step = PathStep{walked + "/" + name, seen.st_uid, seen.st_gid, seen.st_mode, 0, false};
   entry = openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (entry < 0 && (errno != ENOENT || !last)) return Status::FromErrno(shown, errno);
   if (entry >= 0 && fstat(entry, &data) != 0) {
@@ -235,6 +234,8 @@ Status LookAtName(int folder, const struct stat& seen, const std::string& walked
   if (entry >= 0) {
     step.owner = data.st_uid;
     step.link = S_ISLNK(data.st_mode);
+  } else {
+    step.owner = geteuid();
   }
   if (Status judged = judge(step); !judged.ok()) {
     if (entry >= 0) close(entry);
@@ -253,7 +254,6 @@ Status Walk(const std::string& path, const std::string& shown, const StepJudge& 
   if (path.empty()) return Status::FromErrno(shown, ENOENT);
   std::deque<std::string> names = Components(Absolute(path));
   if (!chain.StartAtRoot()) return Status::FromErrno(shown, errno);
-  const uid_t user = geteuid();
   int links = 0;
   straight = true;
   while (!names.empty()) {
@@ -270,7 +270,7 @@ Status Walk(const std::string& path, const std::string& shown, const StepJudge& 
     int entry = -1;
     struct stat data {};
     if (Status looked = LookAtName(chain.fd(), chain.data(), chain.path(), name, names.empty(),
-                                   shown, judge, user, step, entry, data);
+                                   shown, judge, step, entry, data);
         !looked.ok()) {
       return looked;
     }
@@ -336,8 +336,8 @@ Status JudgeNameBeside(int directory, const WalkEnd& end, const std::string& nam
   PathStep step;
   int entry = -1;
   struct stat data {};
-  if (Status looked = LookAtName(directory, end.data, end.folder, name, true, shown, judge,
-                                 geteuid(), step, entry, data);
+  if (Status looked =
+          LookAtName(directory, end.data, end.folder, name, true, shown, judge, step, entry, data);
       !looked.ok()) {
     return looked;
   }
