@@ -59,12 +59,23 @@ void ScanRecord(std::string_view record, std::uint64_t number, const BirthdayWin
   }
 }
 
+// How far ahead of the record it looks at the scan asks for a birth date to be fetched. The dates
+// lie a record apart, each a memory access of its own that the processor does not foresee across
+// pages, and the scan's time in user space was mostly spent waiting for them; asking early lets
+// the accesses overlap. Measured at 200,000 records read from the disk, 16 and 32 records ahead
+// cut that time by 30 to 45 % against none, 4 and 8 by less. A page not mapped yet is not fetched.
+constexpr size_t kFetchAhead = 16 * kUserRecordSize;
+
 // The whole records at the start of `chunk`, each looked at where it lies; takes them off it.
 void ScanWholeRecords(std::string_view& chunk, std::uint64_t& number, const BirthdayWindow& window,
                       MatchList& matches) {
   const size_t whole = chunk.size() / kUserRecordSize * kUserRecordSize;
-  for (const char *record = chunk.data(), *end = record + whole; record != end;
-       record += kUserRecordSize) {
+  const char* const begin = chunk.data();
+  // From here on the date ahead lies past the chunk: a hint there would do no harm, but pointing
+  // past the chunk is not allowed.
+  const char* const fetch_end = begin + (whole > kFetchAhead ? whole - kFetchAhead : 0);
+  for (const char *record = begin, *end = begin + whole; record != end; record += kUserRecordSize) {
+    if (record < fetch_end) __builtin_prefetch(record + kFetchAhead + kBirthDateOffset);
     ++number;
     if (const int day = window.DayOf({record + kBirthDateOffset, kBirthDateWidth}); day >= 0) {
       AddMatch(record, number, day, matches);

@@ -51,8 +51,8 @@ std::uint64_t CountUserRecords(std::uint64_t file_size);
 bool BirthdayFallsOn(std::string_view birth_date, Date day);
 
 // The days from today that a birthday may fall on, each calendar day once (a window of at most
-// 365 days). The scan asks it about every record and the day list about every match, so a birth
-// date of two-digit month and day, by far the most common, is looked up in a table.
+// 365 days). The scan asks it about every record, so a birth date of two-digit month and day, by
+// far the most common, is looked up in a table.
 class BirthdayWindow {
  public:
   BirthdayWindow(Date today, int lookahead_days);

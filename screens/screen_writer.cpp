@@ -25,9 +25,29 @@ struct DayBlock {
 };
 
 // The colour of the `k`-th name of a day whose first name has colour index `first_index` (1 to
-// 5): the index goes up by one a name, and the names past the fifth colour keep the fifth.
-int NameColourCode(size_t first_index, size_t k) {
-  return kRed - 1 + static_cast<int>(std::min<size_t>(first_index + k, kNameColourCount));
+// 5), from 0 for the first colour: the index goes up by one a name, and the names past the fifth
+// colour keep the fifth.
+size_t NameColourIndex(size_t first_index, size_t k) {
+  return std::min(first_index + k, kNameColourCount) - 1;
+}
+
+// What comes before a name in the colour text, for each of the five name colours in turn (red
+// first): the indent and the colour's sequence.
+std::array<std::string, kNameColourCount> NameTints(const AnsiPalette& palette) {
+  std::array<std::string, kNameColourCount> tints;
+  for (size_t index = 0; index < kNameColourCount; ++index) {
+    tints[index] = std::string(kNameIndent) + palette[kRed + static_cast<int>(index)];
+  }
+  return tints;
+}
+
+// A name's line with its indent and line end in place, for the name to be copied into: each text
+// takes a name's line in one piece.
+std::array<char, kNameLineSize> NameLine() {
+  std::array<char, kNameLineSize> line{};
+  std::copy(kNameIndent.begin(), kNameIndent.end(), line.begin());
+  std::copy(kLineEnd.begin(), kLineEnd.end(), line.end() - kLineEnd.size());
+  return line;
 }
 
 // Palette slot of a code: 30 to 37 first, then 40 to 47; -1 for any other code.
@@ -80,6 +100,8 @@ void WriteScreenHeaders(const BbsInfo& bbs, bool no_matches, const AnsiPalette& 
 void WriteDayList(const MatchList& matches, int lookahead_days, const AnsiPalette& palette,
                   Date today, ScreenTexts& texts) {
   if (matches.empty()) return;
+  const std::array<std::string, kNameColourCount> tints = NameTints(palette);
+  std::array<char, kNameLineSize> line = NameLine();
   // The days' sizes first, from the day the scan found for each match, so that each text grows
   // only once.
   std::vector<DayBlock> days;
@@ -98,9 +120,11 @@ void WriteDayList(const MatchList& matches, int lookahead_days, const AnsiPalett
     if (day.names == 0) continue;
     const size_t label = FormatDayLabel(day.day).size() + kLineEnd.size();
     plain_size += kBlankLine.size() + label + day.names * kNameLineSize;
-    colour_size += kBlankLine.size() + palette[kCyan].size() + label + day.names * kNameLineSize;
+    // The colour text's lines have a tint, which holds the indent, in its place.
+    colour_size += kBlankLine.size() + palette[kCyan].size() + label +
+                   day.names * (kNameLineSize - kNameIndent.size());
     for (size_t k = 0; k < day.names; ++k) {
-      colour_size += palette[NameColourCode(day.first_index, k)].size();
+      colour_size += tints[NameColourIndex(day.first_index, k)].size();
     }
   }
   texts.plain.reserve(plain_size);
@@ -114,11 +138,10 @@ void WriteDayList(const MatchList& matches, int lookahead_days, const AnsiPalett
     size_t k = 0;
     for (const Match& match : matches) {
       if (match.day != offset) continue;
-      texts.plain.append(kNameIndent).append(match.UserName()).append(kLineEnd);
-      texts.colour.append(kNameIndent)
-          .append(palette[NameColourCode(day.first_index, k++)])
-          .append(match.UserName())
-          .append(kLineEnd);
+      std::copy(match.user_name.begin(), match.user_name.end(), line.begin() + kNameIndent.size());
+      texts.plain.append(line.data(), line.size());
+      texts.colour.append(tints[NameColourIndex(day.first_index, k++)])
+          .append(line.data() + kNameIndent.size(), line.size() - kNameIndent.size());
     }
   }
 }
