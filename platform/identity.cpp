@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/trusted_path.h"
 #endif
 
@@ -22,14 +23,8 @@ namespace {
 
 // What the walk to the settings file saw, and whose the file (or its folder) is.
 struct SettingsGround {
-  SettingsGround() = default;
-  SettingsGround(const SettingsGround&) = delete;
-  SettingsGround& operator=(const SettingsGround&) = delete;
-  ~SettingsGround() {
-    if (folder >= 0) close(folder);
-  }
   std::vector<PathStep> steps;
-  int folder = -1;  // the walk's handle on the folder that holds the file
+  Descriptor folder;  // the walk's handle on the folder that holds the file
   std::string leaf;
   struct stat data {};  // the file as its handle showed it
   uid_t owner = 0;
@@ -43,13 +38,13 @@ Status LookAtSettings(const std::string& path, SettingsGround& ground) {
     ground.steps.push_back(step);
     return Status();
   };
-  if (Status walked = WalkToName(path, path, record, ground.folder, ground.leaf, ground.data);
-      !walked.ok()) {
-    return walked;
-  }
+  int folder = -1;
+  Status walked = WalkToName(path, path, record, folder, ground.leaf, ground.data);
+  ground.folder.Reset(folder);
+  if (!walked.ok()) return walked;
   ground.exists = ground.data.st_mode != 0;
   struct stat data = ground.data;
-  if (!ground.exists && fstat(ground.folder, &data) != 0) data = {};
+  if (!ground.exists && fstat(ground.folder.get(), &data) != 0) data = {};
   ground.owner = data.st_uid;
   ground.group = data.st_gid;
   ground.mode = data.st_mode;
@@ -129,7 +124,7 @@ Status ActAsSettingsOwner(const std::string& path, InputFile& opened) {
   }
   // Opened as the identity now held, through the walk just judged. Where that fails, loading
   // the settings opens the file itself and says why.
-  if (ground.exists) (void)opened.OpenWalked(ground.folder, ground.leaf, ground.data, path);
+  if (ground.exists) (void)opened.OpenWalked(ground.folder.get(), ground.leaf, ground.data, path);
   return Status();
 }
 
