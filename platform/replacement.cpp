@@ -45,6 +45,8 @@ struct KnownFile {
   explicit KnownFile(std::string system_path) : path(std::move(system_path)) {
     exists = IdOfPath(path, id);
   }
+  KnownFile(std::string system_path, bool found, FileId found_id)
+      : path(std::move(system_path)), exists(found), id(found_id) {}
   const std::string& RealPathOnce();
 };
 
@@ -125,7 +127,13 @@ Status OpenAndLockFolders(std::vector<Step>& steps, RunLock& lock, size_t& faile
 
 std::vector<KnownFile> KnownFilesOf(const std::vector<KeptFile>& kept) {
   std::vector<KnownFile> known;
-  for (const KeptFile& file : kept) known.emplace_back(file.path);
+  for (const KeptFile& file : kept) {
+    if (file.id.has_value()) {
+      known.emplace_back(file.path, true, *file.id);
+    } else {
+      known.emplace_back(file.path);
+    }
+  }
   return known;
 }
 
@@ -146,7 +154,9 @@ Status OpenTargets(std::vector<Step>& steps, const std::vector<KeptFile>& kept,
   for (i = 0; i < steps.size(); ++i) {
     Step& step = steps[i];
     const std::string& shown = step.file->shown;
-    KnownFile& target = targets.emplace_back(step.file->target);
+    FileId found;
+    const bool exists = step.target.FoundFile(found);
+    KnownFile& target = targets.emplace_back(step.file->target, exists, found);
     if (const KeptFile* file = kept_one(target)) {
       return Status::Error(shown, "this is " + file->what + ", which is never replaced");
     }

@@ -2,6 +2,7 @@
 // content back.
 #include "platform/target_file.h"
 
+#include <cstdint>
 #include <random>
 
 namespace velomire {
@@ -12,13 +13,28 @@ constexpr size_t kRandomLength = 6;
 constexpr std::string_view kRandomAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
+// 64 random bits a call: SplitMix64, seeded once a thread from the system's random source, so
+// that no other account can foresee a name. A name needs far fewer than 64 bits.
+std::uint64_t RandomBits() {
+  thread_local std::uint64_t state = [] {
+    std::random_device source;
+    return std::uint64_t{source()} << 32 | source();
+  }();
+  std::uint64_t bits = state += 0x9e3779b97f4a7c15U;
+  bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9U;
+  bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebU;
+  return bits ^ (bits >> 31);
+}
+
 }  // namespace
 
 std::string TemporaryNameFor(const std::string& name) {
-  thread_local std::mt19937 generator{std::random_device{}()};
-  std::uniform_int_distribution<size_t> pick(0, kRandomAlphabet.size() - 1);
   std::string temporary = name + std::string(kTemporaryMark);
-  for (size_t i = 0; i < kRandomLength; ++i) temporary += kRandomAlphabet[pick(generator)];
+  // 62 to the 6th is about 2 to the 36th: the digits of one draw in base 62, as good as even.
+  std::uint64_t bits = RandomBits();
+  for (size_t i = 0; i < kRandomLength; ++i, bits /= kRandomAlphabet.size()) {
+    temporary += kRandomAlphabet[bits % kRandomAlphabet.size()];
+  }
   return temporary;
 }
 

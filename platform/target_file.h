@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,9 @@ class TargetFile {
   // run may not write and one over kLargestTarget are refused.
   Status OpenFile();
 
+  // The file that the path led to when the folder was opened, before the file was looked at;
+  // false where there was none.
+  bool FoundFile(FileId& id) const;
   const TargetFacts& facts() const { return facts_; }
   // The target's folder (the same for two targets beside each other).
   FileId directory_id() const { return directory_id_; }
@@ -165,11 +169,29 @@ class TargetFile {
   void* temporary_handle_ = nullptr;
   std::uint32_t attributes_ = 0;
 #else
-  Descriptor directory_fd_;
-  // Where the walk went straight to the folder: the folder part of the path (with its "/"), and
-  // where the walk ended.
-  std::string folder_names_;
-  WalkEnd walk_end_;
+  // The folder, one for the targets beside each other, and what a run learns of it once.
+  struct Folder {
+    Descriptor fd;
+    WalkEnd end;
+    // Where the walk went straight to the folder: the folder part of the path (with its "/").
+    std::string names;
+    std::uint32_t user = 0;   // the running user
+    std::uint32_t group = 0;  // the group a new file gets in it
+    int writable = -1;        // whether the run may add and remove names in it; -1: not asked yet
+    int keeps_readable = -1;  // KeepsReplacedFileReadable for a file on its device; -1: not known
+  };
+  int folder_fd() const { return folder_->fd.get(); }
+  // The file under the name now, by the walk's handle where the name still leads to it.
+  Status FindFile(Descriptor& found, struct stat& seen);
+  bool Writable();
+  bool KeepsReadable(const struct stat& seen);
+  // The new temporary given the old file's owner, group and mode where they differ (`born_owned`:
+  // it was made expecting the old owner and group), and its attributes; false, with errno, where
+  // they could not be given.
+  bool GiveOldOwnerAndMode(bool born_owned);
+
+  std::shared_ptr<Folder> folder_;
+  LeafHandle leaf_;     // the name as the walk judged it, until OpenFile
   Descriptor file_fd_;  // the target, open for reading and writing, where it is held (above)
   Descriptor temporary_fd_;
   std::uint32_t mode_ = 0;

@@ -28,6 +28,10 @@ bool HasOwner(int fd, uid_t owner, gid_t group) {
   return fstat(fd, &data) == 0 && data.st_uid == owner && data.st_gid == group;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Reads at most `most` bytes; false when the file holds more or cannot be read.
 bool ReadAll(int fd, std::string& bytes, std::uint64_t most) {
   char buffer[65536];
@@ -90,6 +94,7 @@ bool WriteAll(int fd, std::string_view bytes, off_t offset = 0) {
 bool ReadAttributes(int fd, std::vector<ExtendedAttribute>& attributes) {
   const ssize_t size = flistxattr(fd, nullptr, 0);
   if (size < 0) return errno == ENOTSUP;
+  if (size == 0) return true;
   std::string names(static_cast<size_t>(size), '\0');
   const ssize_t listed = flistxattr(fd, names.data(), names.size());
   if (listed < 0) return false;
@@ -140,14 +145,13 @@ TargetFile& TargetFile::operator=(TargetFile&& other) noexcept {
   name_ = std::move(other.name_);
   facts_ = other.facts_;
   directory_id_ = other.directory_id_;
-  folder_names_ = std::move(other.folder_names_);
-  walk_end_ = std::move(other.walk_end_);
+  folder_ = std::move(other.folder_);
+  leaf_ = std::move(other.leaf_);
   made_ = other.made_;
   in_place_ = other.in_place_;
   temporary_ = std::exchange(other.temporary_, {});
   old_content_ = std::move(other.old_content_);
   attributes_ = std::move(other.attributes_);
-  directory_fd_ = std::move(other.directory_fd_);
   file_fd_ = std::move(other.file_fd_);
   temporary_fd_ = std::move(other.temporary_fd_);
   mode_ = other.mode_;
@@ -160,7 +164,8 @@ TargetFile::~TargetFile() { RemoveTemporary(); }
 
 bool TargetFile::HoldsFolderOf(const std::string& path) const {
   std::string_view folder, name;
-  return !folder_names_.empty() && SplitLastName(path, folder, name) && folder == folder_names_;
+  return folder_ != nullptr && !folder_->names.empty() && SplitLastName(path, folder, name) &&
+         folder == folder_->names;
 }
 
 Status TargetFile::OpenFolder(const std::string& path, const std::string& shown,
@@ -171,42 +176,82 @@ Status TargetFile::OpenFolder(const std::string& path, const std::string& shown,
   const bool one_name = SplitLastName(path, folder, name);
   if (beside != nullptr && beside->HoldsFolderOf(path)) {
     bool link = false;
-    const StepJudge judge = RunJudge(shown);
-    if (Status judged = JudgeNameBeside(beside->directory_fd_.get(), beside->walk_end_,
-                                        std::string(name), shown, judge, link);
+    const std::shared_ptr<Folder>& shared = beside->folder_;
+    const StepJudge judge = RunJudge(shown, shared->user);
+    if (Status judged = JudgeNameBeside(shared->fd.get(), shared->end, std::string(name), shown,
+                                        judge, link, &leaf_);
         !judged.ok()) {
       return judged;
     }
     // A link is followed by a walk of its own.
     if (!link) {
-      directory_fd_.Reset(fcntl(beside->directory_fd_.get(), F_DUPFD_CLOEXEC, 0));
-      if (!directory_fd_.valid()) return Fail(errno);
+      folder_ = shared;
       name_ = name;
       directory_id_ = beside->directory_id_;
-      folder_names_ = beside->folder_names_;
-      walk_end_ = beside->walk_end_;
       return Status();
     }
   }
+  auto opened = std::make_shared<Folder>();
+  opened->user = geteuid();
   int directory = -1;
-  if (Status opened = WalkToParent(path, shown, RunJudge(shown), directory, name_, &walk_end_);
-      !opened.ok()) {
-    return opened;
+  if (Status walked = WalkToParent(path, shown, RunJudge(shown, opened->user), directory, name_,
+                                   &opened->end, &leaf_);
+      !walked.ok()) {
+    return walked;
   }
-  directory_fd_.Reset(directory);
-  directory_id_ = IdOf(walk_end_.data);
-  if (one_name && walk_end_.straight) folder_names_ = folder;
+  opened->fd.Reset(directory);
+  // A new file gets the running user's group, or in a set-group-ID folder the folder's.
+  opened->group = (opened->end.data.st_mode & S_ISGID) != 0 ? opened->end.data.st_gid : getegid();
+  if (one_name && opened->end.straight) opened->names = folder;
+  directory_id_ = IdOf(opened->end.data);
+  folder_ = std::move(opened);
   return Status();
 }
 
-Status TargetFile::OpenFile() {
-  const int folder = directory_fd_.get();
+bool TargetFile::FoundFile(FileId& id) const {
+  if (!leaf_.fd.valid()) return false;
+  id = IdOf(leaf_.data);
+  return true;
+}
+
+Status TargetFile::FindFile(Descriptor& found, struct stat& seen) {
+  const int folder = folder_fd();
+  // Another run may have renamed over the name before this one took the lock.
+  if (leaf_.fd.valid() && fstatat(folder, name_.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 &&
+      SameFile(seen, leaf_.data)) {
+    found = std::move(leaf_.fd);
+    return Status();
+  }
+  leaf_.fd.Reset();
   // The name opened once, without following a link and without opening what it holds, so that no
-  // device or FIFO is woken by the run; the file looked at is then opened through that handle.
-  Descriptor found(openat(folder, name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  // device or FIFO is woken by the run.
+  found.Reset(openat(folder, name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!found.valid()) return errno == ENOENT ? Status() : Fail(errno);
+  return fstat(found.get(), &seen) == 0 ? Status() : Fail(errno);
+}
+
+bool TargetFile::Writable() {
+  // A folder the run may not write keeps its entries.
+  if (folder_->writable < 0) {
+    folder_->writable = faccessat(folder_fd(), ".", W_OK | X_OK, AT_EACCESS) == 0 ? 1 : 0;
+  }
+  return folder_->writable == 1;
+}
+
+// A file on the folder's own device is on the folder's file system: asked once.
+bool TargetFile::KeepsReadable(const struct stat& seen) {
+  const bool beside = seen.st_dev == folder_->end.data.st_dev;
+  if (beside && folder_->keeps_readable >= 0) return folder_->keeps_readable == 1;
+  const bool keeps = KeepsReplacedFileReadable(file_fd_.get());
+  if (beside) folder_->keeps_readable = keeps ? 1 : 0;
+  return keeps;
+}
+
+Status TargetFile::OpenFile() {
+  // The file looked at is opened through the handle that found it.
+  Descriptor found;
   struct stat seen {};
-  if (fstat(found.get(), &seen) != 0) return Fail(errno);
+  if (Status looked = FindFile(found, seen); !looked.ok() || !found.valid()) return looked;
   if (S_ISDIR(seen.st_mode)) return Fail(EISDIR);
   if (!S_ISREG(seen.st_mode)) return Status::Error(shown_, "not a regular file");
   // Even for root: a sysop who took every write bit off a file means it to stay.
@@ -215,29 +260,26 @@ Status TargetFile::OpenFile() {
     return Status::Error(shown_, "larger than 16 MiB, which no file this program writes is");
   }
   const std::string handle = "/proc/self/fd/" + std::to_string(found.get());
+  // The handle's file itself, whatever its name is now: what `seen` shows.
   file_fd_.Reset(open(handle.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!file_fd_.valid()) return Fail(errno);
-  struct stat opened {};
-  if (fstat(file_fd_.get(), &opened) != 0) return Fail(errno);
-  facts_ = {true, IdOf(opened), static_cast<std::uint32_t>(opened.st_nlink)};
-  mode_ = opened.st_mode & 07777;
-  owner_ = opened.st_uid;
-  group_ = opened.st_gid;
+  facts_ = {true, IdOf(seen), static_cast<std::uint32_t>(seen.st_nlink)};
+  mode_ = seen.st_mode & 07777;
+  owner_ = seen.st_uid;
+  group_ = seen.st_gid;
   // In a sticky folder only the file's owner, the folder's and the administrator may rename over
   // the file.
-  struct stat directory {};
-  if (fstat(folder, &directory) != 0) return Fail(errno);
-  const uid_t user = geteuid();
+  const struct stat& directory = folder_->end.data;
+  const uid_t user = folder_->user;
   in_place_ = (directory.st_mode & S_ISVTX) != 0 && user != 0 && user != directory.st_uid &&
-              user != opened.st_uid;
-  // A folder the run may not write keeps its entries.
-  in_place_ = in_place_ || faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0;
+              user != seen.st_uid;
+  in_place_ = in_place_ || !Writable();
   if (!ReadAttributes(file_fd_.get(), attributes_)) return Fail(errno);
   // What a put-back needs of the old content. A file replaced by a rename is held open through
   // it where the file system keeps it readable so (nothing is read unless a step fails); one
   // rewritten in place, or on a file system that would move the held file aside for a moment,
   // has its content read now, and the latter is closed.
-  if (!in_place_ && KeepsReplacedFileReadable(file_fd_.get())) return Status();
+  if (!in_place_ && KeepsReadable(seen)) return Status();
   if (!ReadAll(file_fd_.get(), old_content_, kLargestTarget)) return Fail(errno);
   if (!in_place_) file_fd_.Reset();
   return Status();
@@ -253,14 +295,17 @@ Status TargetFile::ReadOldContent(std::string& bytes) const {
 
 Status TargetFile::CreateTemporary() {
   constexpr int kAttempts = 16;
-  const int folder = directory_fd_.get();
+  const int folder = folder_fd();
+  // 0666 for a new screen, so that the BBS, which may run as another user, can read it (umask
+  // applies). One that replaces a file is made with the old file's permissions where it is born
+  // with the old file's owner and group, so that it is never more open than the old file; else it
+  // starts private and takes the old file's mode below.
+  const bool born_owned = owner_ == folder_->user && group_ == folder_->group;
+  const mode_t mode = !facts_.exists ? 0666 : born_owned ? (mode_ & 0777) : 0600;
   for (int attempt = 0; attempt < kAttempts && !temporary_fd_.valid(); ++attempt) {
     temporary_ = TemporaryNameFor(name_);
-    // 0666 for a new screen, so that the BBS, which may run as another user, can read it (umask
-    // applies); one that replaces a file starts private and takes the old file's mode below.
     temporary_fd_.Reset(openat(folder, temporary_.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               facts_.exists ? 0600 : 0666));
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!temporary_fd_.valid() && errno != EEXIST) break;
   }
   if (!temporary_fd_.valid()) {
@@ -269,19 +314,34 @@ Status TargetFile::CreateTemporary() {
     return Fail(error);
   }
   if (!facts_.exists) return Status();
+  return GiveOldOwnerAndMode(born_owned) ? Status() : DropTemporary(errno);
+}
+
+bool TargetFile::GiveOldOwnerAndMode(bool born_owned) {
   const int fd = temporary_fd_.get();
+  // What the file system gave a file born with the old owner (the umask, a folder's default ACL,
+  // a file system's own owners may differ from what was asked): only what differs is changed.
+  struct stat made {};
+  made.st_mode = 0600;
+  if (born_owned && fstat(fd, &made) != 0) return false;
+  const bool owned = born_owned && made.st_uid == owner_ && made.st_gid == group_;
   // Owner before mode: a change of owner clears the set-user-ID bits. Another user's owner only
   // root may give; a group, any member of it.
-  bool kept = true;
-  if (geteuid() == 0) {
-    // A file system without owners (ntfs-3g, vfat) refuses any change but gives every file the
-    // owner the target has.
-    kept = fchown(fd, owner_, group_) == 0 || HasOwner(fd, owner_, group_);
-  } else {
-    (void)fchown(fd, static_cast<uid_t>(-1), group_);
+  if (!owned) {
+    // Private until it has the old file's owner (the file system chose another).
+    if ((made.st_mode & 077) != 0 && fchmod(fd, 0600) != 0) return false;
+    if (folder_->user == 0) {
+      // A file system without owners (ntfs-3g, vfat) refuses any change but gives every file the
+      // owner the target has.
+      if (fchown(fd, owner_, group_) != 0 && !HasOwner(fd, owner_, group_)) return false;
+    } else {
+      (void)fchown(fd, static_cast<uid_t>(-1), group_);
+    }
   }
-  kept = kept && WriteAttributes(fd, attributes_) && fchmod(fd, mode_) == 0;
-  return kept ? Status() : DropTemporary(errno);
+  if (!WriteAttributes(fd, attributes_)) return false;
+  // Setting the ACL sets the group bits, and may drop set-group-ID.
+  const bool mode_kept = owned && attributes_.empty() && (made.st_mode & 07777) == mode_;
+  return mode_kept || fchmod(fd, mode_) == 0;
 }
 
 Status TargetFile::DropTemporary(int error) {
@@ -305,7 +365,7 @@ Status TargetFile::SyncTemporary() {
 }
 
 Status TargetFile::MoveIntoPlace() {
-  const int folder = directory_fd_.get();
+  const int folder = folder_fd();
   if (renameat(folder, temporary_.c_str(), folder, name_.c_str()) != 0) return Fail(errno);
   temporary_.clear();
   if (!facts_.exists) made_ = CurrentId();
@@ -319,12 +379,12 @@ void TargetFile::RemoveTemporary() {
 }
 
 bool TargetFile::RemoveName(const std::string& name) {
-  return unlinkat(directory_fd_.get(), name.c_str(), 0) == 0 || errno == ENOENT;
+  return unlinkat(folder_fd(), name.c_str(), 0) == 0 || errno == ENOENT;
 }
 
 FileId TargetFile::CurrentId() const {
   struct stat data {};
-  if (fstatat(directory_fd_.get(), name_.c_str(), &data, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  if (fstatat(folder_fd(), name_.c_str(), &data, AT_SYMLINK_NOFOLLOW) != 0) return {};
   return IdOf(data);
 }
 
@@ -338,7 +398,7 @@ Status TargetFile::Rewrite(std::string_view bytes) {
 }
 
 Status TargetFile::SyncFolder() {
-  if (fsync(directory_fd_.get()) == 0) return Status();
+  if (fsync(folder_fd()) == 0) return Status();
   // A folder the run may write but not read has only a handle that cannot sync.
   if (errno == EBADF)
     return Status::Error(shown_, "its folder cannot be synced (it may not be read)");
@@ -347,7 +407,7 @@ Status TargetFile::SyncFolder() {
 
 std::vector<std::string> TargetFile::RemoveLeftovers(const std::vector<FileId>& spared) {
   std::vector<std::string> names, failed;
-  const int listing = openat(directory_fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int listing = openat(folder_fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* directory = listing < 0 ? nullptr : fdopendir(listing);
   if (directory == nullptr) {
     if (listing >= 0) close(listing);
@@ -361,8 +421,8 @@ std::vector<std::string> TargetFile::RemoveLeftovers(const std::vector<FileId>& 
   closedir(directory);
   for (const std::string& name : names) {
     struct stat data {};
-    if (fstatat(directory_fd_.get(), name.c_str(), &data, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    const bool ours = S_ISREG(data.st_mode) && data.st_uid == geteuid() && data.st_nlink == 1 &&
+    if (fstatat(folder_fd(), name.c_str(), &data, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const bool ours = S_ISREG(data.st_mode) && data.st_uid == folder_->user && data.st_nlink == 1 &&
                       std::find(spared.begin(), spared.end(), IdOf(data)) == spared.end();
     if (ours && !RemoveName(name)) failed.push_back(name);
   }

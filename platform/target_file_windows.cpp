@@ -325,6 +325,8 @@ bool TargetFile::RemoveName(const std::string& name) {
   return DeleteFileA((directory_ + name).c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+bool TargetFile::FoundFile(FileId& id) const { return IdOfPath(directory_ + name_, id); }
+
 FileId TargetFile::CurrentId() const {
   FileId id;
   return IdOfPath(directory_ + name_, id) ? id : FileId();

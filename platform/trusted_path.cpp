@@ -198,8 +198,7 @@ std::string UntrustedBecause(const PathStep& step, const std::vector<uid_t>& acc
   return "the group " + GroupName(step.holder_group) + " can change " + folder;
 }
 
-StepJudge RunJudge(const std::string& shown) {
-  const uid_t user = geteuid();
+StepJudge RunJudge(const std::string& shown, uid_t user) {
   const std::vector<uid_t> trusted{0, user};
   return [shown, user, trusted](const PathStep& step) {
     if (step.link && !IsOneOf(step.owner, trusted)) {
@@ -246,9 +245,11 @@ Status LookAtName(int folder, const struct stat& seen, const std::string& walked
 }
 
 // The walk itself: `chain` left at the folder that holds the last name, `leaf` that name and
-// `leaf_data` what its handle showed (st_mode 0 for a name that does not exist).
+// `leaf_data` what its handle showed (st_mode 0 for a name that does not exist); that handle is
+// kept in `leaf_fd` where it is given.
 Status Walk(const std::string& path, const std::string& shown, const StepJudge& judge, Chain& chain,
-            std::string& leaf, struct stat& leaf_data, bool& straight) {
+            std::string& leaf, struct stat& leaf_data, bool& straight,
+            Descriptor* leaf_fd = nullptr) {
   leaf.clear();
   leaf_data = {};
   if (path.empty()) return Status::FromErrno(shown, ENOENT);
@@ -288,7 +289,11 @@ Status Walk(const std::string& path, const std::string& shown, const StepJudge& 
     }
     if (names.empty()) {
       if (entry >= 0) {
-        close(entry);
+        if (leaf_fd != nullptr) {
+          leaf_fd->Reset(entry);
+        } else {
+          close(entry);
+        }
         leaf_data = data;
       }
       leaf = std::move(name);
@@ -306,12 +311,16 @@ Status Walk(const std::string& path, const std::string& shown, const StepJudge& 
 }  // namespace
 
 Status WalkToParent(const std::string& path, const std::string& shown, const StepJudge& judge,
-                    int& directory, std::string& leaf, WalkEnd* end) {
+                    int& directory, std::string& leaf, WalkEnd* end, LeafHandle* last) {
   directory = -1;
   Chain chain;
-  struct stat leaf_data {};
+  LeafHandle kept;
+  LeafHandle& leaf_handle = last != nullptr ? *last : kept;
+  leaf_handle.fd.Reset();
   bool straight = true;
-  if (Status walked = Walk(path, shown, judge, chain, leaf, leaf_data, straight); !walked.ok()) {
+  if (Status walked = Walk(path, shown, judge, chain, leaf, leaf_handle.data, straight,
+                           last != nullptr ? &last->fd : nullptr);
+      !walked.ok()) {
     return walked;
   }
   if (end != nullptr) *end = WalkEnd{chain.path(), chain.data(), straight};
@@ -331,7 +340,8 @@ Status WalkToName(const std::string& path, const std::string& shown, const StepJ
 }
 
 Status JudgeNameBeside(int directory, const WalkEnd& end, const std::string& name,
-                       const std::string& shown, const StepJudge& judge, bool& link) {
+                       const std::string& shown, const StepJudge& judge, bool& link,
+                       LeafHandle* last) {
   link = false;
   PathStep step;
   int entry = -1;
@@ -341,8 +351,13 @@ Status JudgeNameBeside(int directory, const WalkEnd& end, const std::string& nam
       !looked.ok()) {
     return looked;
   }
-  if (entry >= 0) close(entry);
   link = step.link;
+  if (last != nullptr && !link) {
+    last->fd.Reset(entry);
+    last->data = data;
+  } else if (entry >= 0) {
+    close(entry);
+  }
   return Status();
 }
 

@@ -7,11 +7,13 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/status.h"
 
 namespace velomire {
@@ -42,8 +44,17 @@ struct WalkEnd {
   bool straight = false;
 };
 
+// The last name of a walk as it was judged, for a caller that goes on to open it: its own handle
+// (O_PATH, not followed) and what that handle showed. No handle where the name does not exist or
+// is a link.
+struct LeafHandle {
+  Descriptor fd;
+  struct stat data {};
+};
+
 Status WalkToParent(const std::string& path, const std::string& shown, const StepJudge& judge,
-                    int& directory, std::string& leaf, WalkEnd* end = nullptr);
+                    int& directory, std::string& leaf, WalkEnd* end = nullptr,
+                    LeafHandle* last = nullptr);
 
 // As WalkToParent, for a file that is only to be opened: `folder` is the walk's own handle on
 // the folder that holds the last name (it finds names, nothing more: no listing, no sync), and
@@ -53,9 +64,10 @@ Status WalkToName(const std::string& path, const std::string& shown, const StepJ
 
 // The last step of WalkToParent for `name` (one name, no "/") in the folder `directory` that a
 // walk ended in (`end`): the name looked at and judged as WalkToParent judges a last name. `link`
-// says that it is a link, which only a whole walk follows.
+// says that it is a link, which only a whole walk follows; `last`, when given, keeps the name.
 Status JudgeNameBeside(int directory, const WalkEnd& end, const std::string& name,
-                       const std::string& shown, const StepJudge& judge, bool& link);
+                       const std::string& shown, const StepJudge& judge, bool& link,
+                       LeafHandle* last = nullptr);
 
 // Why the folder holding `step` lets an account outside `accounts` change what its name leads
 // to, in words ("every account can change <folder>"), or "" when it does not. Trusted is a folder
@@ -66,8 +78,8 @@ std::string UntrustedBecause(const PathStep& step, const std::vector<uid_t>& acc
 
 // The rule of this run: a link is followed only when the running user or root made it (the
 // kernel's protected_symlinks rule, whatever the system's setting); for a run as root, every
-// step must be trusted ground for root as well. Failures name `shown`.
-StepJudge RunJudge(const std::string& shown);
+// step must be trusted ground for root as well. `user` is the running user. Failures name `shown`.
+StepJudge RunJudge(const std::string& shown, uid_t user = geteuid());
 
 // An account's name, or "user <number>" for one without an entry.
 std::string AccountName(uid_t account);
