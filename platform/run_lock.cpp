@@ -127,35 +127,32 @@ RunLock::~RunLock() {
 
 namespace {
 
-// Whether the folder `data` may hold the locks of the running user: its own, and no other account
-// may write it.
-bool IsPrivateFolder(const struct stat& data) {
-  return S_ISDIR(data.st_mode) && data.st_uid == geteuid() && (data.st_mode & 022) == 0;
+// Whether the folder `data` may hold the locks of the running `user`: its own, and no other
+// account may write it.
+bool IsPrivateFolder(const struct stat& data, uid_t user) {
+  return S_ISDIR(data.st_mode) && data.st_uid == user && (data.st_mode & 022) == 0;
 }
 
 // Whether a folder on the way there keeps its entries from other accounts: root's or the running
 // user's, and writable by no other account, or sticky (an entry there only its owner may move).
-bool IsSafeWay(const struct stat& data) {
-  return S_ISDIR(data.st_mode) && (data.st_uid == 0 || data.st_uid == geteuid()) &&
+bool IsSafeWay(const struct stat& data, uid_t user) {
+  return S_ISDIR(data.st_mode) && (data.st_uid == 0 || data.st_uid == user) &&
          ((data.st_mode & 022) == 0 || (data.st_mode & S_ISVTX) != 0);
 }
 
-std::string HomeFolder() {
+std::string HomeFolder(uid_t user) {
   char buffer[4096];
   struct passwd entry {};
   struct passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) {
+  if (getpwuid_r(user, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) {
     return "";
   }
   return found->pw_dir;
 }
 
-}  // namespace
-
-std::string LockFolderPath() {
-  const uid_t user = geteuid();
+std::string LockFolderPathOf(uid_t user) {
   if (user == 0) return "/run/velomire";
-  const std::string home = HomeFolder();
+  const std::string home = HomeFolder(user);
   struct stat data {};
   if (home.starts_with('/') && stat(home.c_str(), &data) == 0 && S_ISDIR(data.st_mode) &&
       data.st_uid == user) {
@@ -164,9 +161,14 @@ std::string LockFolderPath() {
   return "/run/lock/velomire-" + std::to_string(user);
 }
 
+}  // namespace
+
+std::string LockFolderPath() { return LockFolderPathOf(geteuid()); }
+
 // Walks to the lock folder from "/" without following a link, making what is missing private.
 Status RunLock::OpenLockFolder() {
-  const std::string path = LockFolderPath();
+  const uid_t user = geteuid();
+  const std::string path = LockFolderPathOf(user);
   Descriptor folder(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   std::string walked;
   for (size_t start = 1; start < path.size();) {
@@ -188,7 +190,7 @@ Status RunLock::OpenLockFolder() {
     struct stat data {};
     if (fstat(next.get(), &data) != 0) return Status::FromErrno(walked, errno);
     const bool last = end == path.size();
-    if (last ? !IsPrivateFolder(data) : !IsSafeWay(data)) {
+    if (last ? !IsPrivateFolder(data, user) : !IsSafeWay(data, user)) {
       return Status::Error(walked,
                            "another account owns or may change this folder, so it cannot hold "
                            "the locks of this run's account");

@@ -181,8 +181,9 @@ class TargetFile {
     int keeps_readable = -1;  // KeepsReplacedFileReadable for a file on its device; -1: not known
   };
   int folder_fd() const { return folder_->fd.get(); }
-  // The file under the name now, by the walk's handle where the name still leads to it.
-  Status FindFile(Descriptor& found, struct stat& seen);
+  // The file under the name now (`seen`), by the walk's handle where the name still leads to it
+  // (`walked`), else opened afresh; `found` not valid where there is none.
+  Status FindFile(Descriptor& found, struct stat& seen, bool& walked);
   bool Writable();
   bool KeepsReadable(const struct stat& seen);
   // The new temporary given the old file's owner, group and mode where they differ (`born_owned`:

@@ -78,6 +78,23 @@ bool SplitLastName(std::string_view path, std::string_view& folder, std::string_
   return !name.empty() && name != "." && name != "..";
 }
 
+// The names of the temporary pattern in the folder `folder`, listed through that handle from its
+// start (none where the run may not read the folder: then its handle cannot list).
+std::vector<std::string> TemporaryNamesIn(int folder) {
+  std::vector<std::string> names;
+  alignas(dirent64) char buffer[32768];
+  if (lseek(folder, 0, SEEK_SET) != 0) return names;
+  for (;;) {
+    const ssize_t got = getdents64(folder, buffer, sizeof buffer);
+    if (got <= 0) return names;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      if (IsTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
+      at += entry->d_reclen;
+    }
+  }
+}
+
 bool WriteAll(int fd, std::string_view bytes, off_t offset = 0) {
   while (!bytes.empty()) {
     const ssize_t count = pwrite(fd, bytes.data(), bytes.size(), offset);
@@ -214,11 +231,12 @@ bool TargetFile::FoundFile(FileId& id) const {
   return true;
 }
 
-Status TargetFile::FindFile(Descriptor& found, struct stat& seen) {
+Status TargetFile::FindFile(Descriptor& found, struct stat& seen, bool& walked) {
   const int folder = folder_fd();
   // Another run may have renamed over the name before this one took the lock.
-  if (leaf_.fd.valid() && fstatat(folder, name_.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 &&
-      SameFile(seen, leaf_.data)) {
+  walked = leaf_.fd.valid() && fstatat(folder, name_.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameFile(seen, leaf_.data);
+  if (walked) {
     found = std::move(leaf_.fd);
     return Status();
   }
@@ -251,7 +269,8 @@ Status TargetFile::OpenFile() {
   // The file looked at is opened through the handle that found it.
   Descriptor found;
   struct stat seen {};
-  if (Status looked = FindFile(found, seen); !looked.ok() || !found.valid()) return looked;
+  bool walked = false;
+  if (Status looked = FindFile(found, seen, walked); !looked.ok() || !found.valid()) return looked;
   if (S_ISDIR(seen.st_mode)) return Fail(EISDIR);
   if (!S_ISREG(seen.st_mode)) return Status::Error(shown_, "not a regular file");
   // Even for root: a sysop who took every write bit off a file means it to stay.
@@ -262,6 +281,9 @@ Status TargetFile::OpenFile() {
   const std::string handle = "/proc/self/fd/" + std::to_string(found.get());
   // The handle's file itself, whatever its name is now: what `seen` shows.
   file_fd_.Reset(open(handle.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  // On FUSE (ntfs-3g) a file renamed over gives its number to a new one, so that the name seems
+  // to lead to the walk's handle still, which then opens nothing: the name is opened afresh.
+  if (!file_fd_.valid() && errno == ENOENT && walked) return OpenFile();
   if (!file_fd_.valid()) return Fail(errno);
   facts_ = {true, IdOf(seen), static_cast<std::uint32_t>(seen.st_nlink)};
   mode_ = seen.st_mode & 07777;
@@ -406,20 +428,8 @@ Status TargetFile::SyncFolder() {
 }
 
 std::vector<std::string> TargetFile::RemoveLeftovers(const std::vector<FileId>& spared) {
-  std::vector<std::string> names, failed;
-  const int listing = openat(folder_fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* directory = listing < 0 ? nullptr : fdopendir(listing);
-  if (directory == nullptr) {
-    if (listing >= 0) close(listing);
-    return failed;
-  }
-  // A listing of its own: readdir is safe on it (readdir_r is the deprecated one).
-  // cppcheck-suppress readdirCalled
-  while (const dirent* entry = readdir(directory)) {
-    if (IsTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
-  }
-  closedir(directory);
-  for (const std::string& name : names) {
+  std::vector<std::string> failed;
+  for (const std::string& name : TemporaryNamesIn(folder_fd())) {
     struct stat data {};
     if (fstatat(folder_fd(), name.c_str(), &data, AT_SYMLINK_NOFOLLOW) != 0) continue;
     const bool ours = S_ISREG(data.st_mode) && data.st_uid == folder_->user && data.st_nlink == 1 &&
