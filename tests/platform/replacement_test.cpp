@@ -357,6 +357,55 @@ TEST(ReplacementTest, KeepsTheLinksOwnerGroupModeAclAndAttributes) {
   EXPECT_EQ(dir.List(), (Names{"link", "other", "screens", "second-name"}));
 }
 
+// A replaced file keeps its owner, group and mode whatever the umask, a set-group-ID folder that
+// gives new files its own group, and the file's set-ID bits, which a change of owner clears.
+TEST(ReplacementTest, KeepsOwnerGroupAndModeWhateverTheUmaskAndTheFolder) {
+  const gid_t own = getegid();
+  // Only root may give a file a group it is not in; and the kernel clears the set-ID bits of a
+  // file that another account than root writes.
+  const bool root = geteuid() == 0;
+  const gid_t other = root ? 12345 : own;
+  const mode_t set_user = root ? 04000 : 0, set_group = root ? 02000 : 0;
+  struct Case {
+    mode_t umask;
+    bool setgid_folder;  // the folder's group: `other`
+    gid_t group;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {022, false, own, 0644},
+      {077, false, own, 0644},
+      {077, false, own, 0666},
+      {022, false, other, 0664},
+      {022, true, other, 0640},
+      {022, true, own, 0640},
+      {022, false, own, set_user | 0744},
+      {077, true, other, set_group | 0664},
+      {002, false, own, 0600},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string file = dir.Write("screens/bday", "old");
+    const std::string folder = dir.At("screens");
+    if (c.setgid_folder) {
+      ASSERT_EQ(chown(folder.c_str(), static_cast<uid_t>(-1), other), 0);
+      ASSERT_EQ(chmod(folder.c_str(), 02755), 0);
+    }
+    ASSERT_EQ(chown(file.c_str(), static_cast<uid_t>(-1), c.group), 0);
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    const mode_t before = umask(c.umask);
+    const Status replaced = ReplaceSingleFile(file, "bday", "new");
+    umask(before);
+    const std::string named = "umask " + std::to_string(c.umask) + ", mode " +
+                              std::to_string(c.mode) + (c.setgid_folder ? ", set-group-ID" : "");
+    ASSERT_TRUE(replaced.ok()) << named << ": " << replaced.ToString();
+    EXPECT_EQ(dir.Read("screens/bday"), "new") << named;
+    EXPECT_EQ(StatOf(file).st_mode & 07777, c.mode) << named;
+    EXPECT_EQ(StatOf(file).st_gid, c.group) << named;
+    EXPECT_EQ(StatOf(file).st_uid, geteuid()) << named;
+  }
+}
+
 // A link to a screen not yet written: the screen is made where the link points.
 // Targets beside each other share their folder, but each name is still looked at as a walk
 // looks at it: a link among them leads where it points, and a run as root still refuses a name
