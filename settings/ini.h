@@ -90,7 +90,7 @@ class IniDocument {
     std::string_view value;
     bool has_value = false;
   };
-  static LineParts PartsOf(std::string_view text);
+  static LineParts PartsOf(std::string_view line);
   class Line {
    public:
     Line(std::string text, std::string end) : end(std::move(end)) { SetText(std::move(text)); }
