@@ -71,19 +71,19 @@ IniDocument::LineParts IniDocument::PartsOf(std::string_view line) {
 
 void IniDocument::Line::SetText(std::string text) {
   text_ = std::move(text);
-  const LineParts parts = PartsOf(text_);
-  kind_ = parts.kind;
-  has_value_ = parts.has_value;
+  const LineParts split = PartsOf(text_);
+  kind_ = split.kind;
+  has_value_ = split.has_value;
   // Offsets, not views: the text moves with the line.
-  name_at_ = parts.name.empty() ? 0 : static_cast<size_t>(parts.name.data() - text_.data());
-  name_size_ = parts.name.size();
-  value_at_ = parts.value.empty() ? 0 : static_cast<size_t>(parts.value.data() - text_.data());
-  value_size_ = parts.value.size();
+  name_at_ = split.name.empty() ? 0 : static_cast<size_t>(split.name.data() - text_.data());
+  name_size_ = split.name.size();
+  value_at_ = split.value.empty() ? 0 : static_cast<size_t>(split.value.data() - text_.data());
+  value_size_ = split.value.size();
 }
 
 IniDocument::LineParts IniDocument::Line::parts() const {
-  const std::string_view text = text_;
-  return {kind_, text.substr(name_at_, name_size_), text.substr(value_at_, value_size_),
+  const std::string_view whole = text_;
+  return {kind_, whole.substr(name_at_, name_size_), whole.substr(value_at_, value_size_),
           has_value_};
 }
 
