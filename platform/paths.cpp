@@ -275,6 +275,11 @@ Status PathRules::Resolve(std::string_view path, std::string& system_path, const
     system_path.clear();
     return Status();
   }
+  if (const auto known = resolved_.find(path); known != resolved_.end()) {
+    system_path = known->second;
+    return Status();
+  }
+  const std::string_view given = path;
   std::string top;
   if (HasDriveLetter(path)) {
     const char drive = DriveLetter(path);
@@ -298,6 +303,7 @@ Status PathRules::Resolve(std::string_view path, std::string& system_path, const
     for (const std::string_view component : components) builder.Add(component);
   }
   system_path = builder.Text();
+  resolved_.emplace(given, system_path);
   return Status();
 }
 

@@ -90,6 +90,8 @@ class PathRules {
   // Each folder's entries are looked up once for all the paths these rules resolve: a rules
   // object is made for one generation (or one check), whose paths share their folders.
   mutable FoundEntries found_;
+  // The paths resolved so far, each as given, and what they resolved to: a path is resolved once.
+  mutable std::map<std::string, std::string, std::less<>> resolved_;
   mutable std::shared_ptr<OpenedFolder> opened_folder_;
 };
 
