@@ -120,13 +120,21 @@ std::string SettingThatFailed(const Settings& settings, const std::vector<FileRe
 }  // namespace
 
 Status ReadBbsConfiguration(ProgramState& state) {
-  return ReadBbsInfo(state.settings.DatFile, state.Paths(), state.bbs);
+  return ReadBbsConfiguration(state, state.Paths());
+}
+
+Status ReadBbsConfiguration(ProgramState& state, const PathRules& rules) {
+  return ReadBbsInfo(state.settings.DatFile, rules, state.bbs);
 }
 
 Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated) {
+  return GenerateScreens(state, state.Paths(), generated);
+}
+
+Status GenerateScreens(const ProgramState& state, const PathRules& rules,
+                       GeneratedScreens& generated) {
   // One date for the whole generation, so that a run across midnight cannot mix two days.
   const Date today = state.today();
-  const PathRules rules = state.Paths();
   ScreenTexts texts;
   std::vector<FileReplacement> files;
   if (Status s = DecideScreens(state, rules, today, texts, generated.birthdays,
@@ -146,11 +154,15 @@ Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated) {
 }
 
 Status PreviewScreens(const ProgramState& state, PreviewedScreens& previewed) {
+  return PreviewScreens(state, state.Paths(), previewed);
+}
+
+Status PreviewScreens(const ProgramState& state, const PathRules& rules,
+                      PreviewedScreens& previewed) {
   ScreenTexts texts;
   size_t birthdays = 0;
   bool missing = false;
   std::vector<FileReplacement> files;
-  const PathRules rules = state.Paths();
   if (Status s = DecideScreens(state, rules, state.today(), texts, birthdays, missing, files,
                                previewed.failed_setting);
       !s.ok()) {

@@ -43,16 +43,16 @@ SettingsChoice ChooseSettingsFile(const std::string& named, bool make_folder) {
     return choice;
   }
   choice.status = found;
-  choice.path = FindSettingsFile(directory);
+  bool there = false;
+  choice.path = FindSettingsFile(directory, &there);
   choice.reason = "beside the program";
   // A directory the program cannot name holds no settings file it could trust to be its own.
-  if (!choice.status.ok()) return choice;
-  std::error_code error;
-  if (fs::symlink_status(choice.path, error).type() != fs::file_type::not_found) return choice;
+  if (!choice.status.ok() || there) return choice;
   const std::string folder = SettingsFolderAway(directory);
   if (folder.empty()) return choice;
   choice.path = JoinPath(folder, kSettingsFileName);
   choice.reason = "the program's folder " + directory + " holds none, and none is made there";
+  std::error_code error;
   if (make_folder) fs::create_directories(folder, error);
   return choice;
 }
@@ -85,13 +85,14 @@ void SayOnStandardError(std::string_view text) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-// The steps before a generation: the settings sound, the BBS configuration read.
-Status PrepareRun(ProgramState& state) {
+// The steps before a generation: the settings sound, the BBS configuration read through
+// `rules`, the run's own.
+Status PrepareRun(ProgramState& state, const PathRules& rules) {
   FailWritesPastSizeLimit();
   Status status = state.settings_status;
   if (status.ok()) status = NamedSettingsFileThere(state);
   if (status.ok()) status = CheckSettingsInUse(state.settings, state.SettingsPath);
-  if (status.ok()) status = ReadBbsConfiguration(state);
+  if (status.ok()) status = ReadBbsConfiguration(state, rules);
   return status;
 }
 
@@ -121,9 +122,10 @@ int Report(const ProgramState& state, const Status& status, const std::vector<st
 }  // namespace
 
 int RunUnattended(ProgramState& state) {
-  Status status = PrepareRun(state);
+  const PathRules rules = state.Paths();
+  Status status = PrepareRun(state, rules);
   GeneratedScreens generated;
-  if (status.ok()) status = GenerateScreens(state, generated);
+  if (status.ok()) status = GenerateScreens(state, rules, generated);
   std::vector<std::string> said;
   const int exit_status = Report(state, status, generated.notes, said, generated.failed_setting);
   // A record that cannot be kept is said on standard error; the run's own exit status stands.
@@ -135,9 +137,10 @@ int RunUnattended(ProgramState& state) {
 }
 
 int RunPreview(ProgramState& state) {
-  Status status = PrepareRun(state);
+  const PathRules rules = state.Paths();
+  Status status = PrepareRun(state, rules);
   PreviewedScreens previewed;
-  if (status.ok()) status = PreviewScreens(state, previewed);
+  if (status.ok()) status = PreviewScreens(state, rules, previewed);
   std::vector<std::string> said;
   if (status.ok()) {
     for (const std::string& file : previewed.files) {

@@ -10,6 +10,9 @@
 #else
 #include <unistd.h>
 
+#include <memory>
+
+#include "platform/descriptor.h"
 #include "platform/trusted_path.h"
 #endif
 
@@ -76,16 +79,72 @@ Status OpenInFolder(int folder, const std::string& leaf, const StatInfo& seen,
   return fd < 0 ? Status::FromErrno(shown, errno) : Status();
 }
 
+// `path` split at its last "/" into the folder and one name in it, which is not "." nor "..";
+// false for a relative path or one without such a name.
+bool SplitFolder(const std::string& path, std::string_view& folder, std::string& name) {
+  const size_t slash = path.rfind('/');
+  if (!path.starts_with('/') || slash == std::string::npos) return false;
+  name = path.substr(slash + 1);
+  folder = std::string_view(path).substr(0, slash);
+  return !name.empty() && name != "." && name != "..";
+}
+
+}  // namespace
+
+// A walk's handle on the folder it ended in, as the folder's path named it, with the look the
+// walk had of it, for the next file of that folder to be opened without walking there again.
+// Kept only where the walk went straight (no link followed, no ".."), so that the folder is the
+// one its names lead to; used only by the identity that judged the walk.
+struct PathRules::OpenedFolder {
+  Descriptor handle;
+  std::string path;
+  WalkEnd end;
+  uid_t judged_for = 0;
+};
+
+namespace {
+
+// `name` in the folder `held` stands for: judged as the last name of a walk, its look in
+// `seen`. False, trying nothing, where `held` stands for no folder of `path` or the name is a
+// link, which a walk of its own follows.
+bool LookBeside(const PathRules::OpenedFolder* held, const std::string& path,
+                const std::string& shown, std::string& name, StatInfo& seen, Status& status) {
+  std::string_view folder;
+  if (held == nullptr || !held->handle.valid() || held->judged_for != geteuid() ||
+      !SplitFolder(path, folder, name) || folder != held->path) {
+    return false;
+  }
+  bool link = false;
+  status =
+      JudgeNameBeside(held->handle.get(), held->end, name, shown, RunJudge(shown), link, &seen);
+  return !status.ok() || !link;
+}
+
 // The folder is reached by the walk the screens' folders are reached by (links only of the
-// running user or root; for a run as root, trusted ground only).
-Status OpenChecked(const std::string& path, const std::string& shown, StatInfo& seen, int& fd) {
-  int folder = -1;
+// running user or root; for a run as root, trusted ground only), or through `held` where that
+// holds it already; a folder walked to straight is kept in `held` for the next file.
+Status OpenChecked(const std::string& path, const std::string& shown, StatInfo& seen, int& fd,
+                   std::shared_ptr<PathRules::OpenedFolder>* held = nullptr) {
   std::string leaf;
-  if (Status walked = WalkToName(path, shown, RunJudge(shown), folder, leaf, seen); !walked.ok()) {
+  Status beside;
+  if (LookBeside(held != nullptr ? held->get() : nullptr, path, shown, leaf, seen, beside)) {
+    if (!beside.ok()) return beside;
+    return OpenInFolder((*held)->handle.get(), leaf, seen, shown, fd);
+  }
+  int folder = -1;
+  WalkEnd end;
+  if (Status walked = WalkToName(path, shown, RunJudge(shown), folder, leaf, seen, &end);
+      !walked.ok()) {
     return walked;
   }
-  Status status = OpenInFolder(folder, leaf, seen, shown, fd);
-  close(folder);
+  Descriptor handle(folder);
+  Status status = OpenInFolder(handle.get(), leaf, seen, shown, fd);
+  std::string_view folder_path;
+  std::string name;
+  if (held != nullptr && end.straight && SplitFolder(path, folder_path, name)) {
+    *held = std::make_shared<PathRules::OpenedFolder>(
+        PathRules::OpenedFolder{std::move(handle), std::string(folder_path), end, geteuid()});
+  }
   return status;
 }
 #endif
@@ -97,25 +156,47 @@ InputFile::~InputFile() { Close(); }
 void InputFile::Close() {
   if (descriptor_ >= 0) CloseDescriptor(descriptor_);
   descriptor_ = -1;
+  opened_size_ = 0;
 }
 
 Status InputFile::Open(const PathRules& rules, std::string_view path) {
   Close();
-  shown_path_.assign(path);
+  // The path as written is looked at by opening it; only where that fails do the rules look for
+  // another spelling, and a path they find no other for fails as that open did.
+  std::string tried;
+  Status first;
+  const PathRules::Look open_there = [&](const std::string& system_path) {
+    tried = system_path;
+    first = OpenFound(system_path, path, &rules);
+    return first.ok();
+  };
   std::string system_path;
-  if (Status resolved = rules.Resolve(path, system_path); !resolved.ok()) return resolved;
-  return OpenSystemPath(system_path, path);
+  if (Status resolved = rules.Resolve(path, system_path, open_there); !resolved.ok()) {
+    return resolved;
+  }
+  if (descriptor_ >= 0 || (!tried.empty() && system_path == tried)) return first;
+  return OpenFound(system_path, path, &rules);
 }
 
 Status InputFile::OpenSystemPath(const std::string& system_path, std::string_view shown_path) {
+  return OpenFound(system_path, shown_path, nullptr);
+}
+
+Status InputFile::OpenFound(const std::string& system_path, std::string_view shown_path,
+                            const PathRules* rules) {
   Close();
   shown_path_.assign(shown_path);
   // The type is looked at before the open, since opening a device can already act on it (a
   // serial line raises its modem's DTR), and again after, for a file swapped in between.
   StatInfo seen{};
-  if (Status opened = OpenChecked(system_path, shown_path_, seen, descriptor_); !opened.ok()) {
-    return opened;
-  }
+#ifdef _WIN32
+  (void)rules;
+  Status opened = OpenChecked(system_path, shown_path_, seen, descriptor_);
+#else
+  Status opened = OpenChecked(system_path, shown_path_, seen, descriptor_,
+                              rules != nullptr ? &rules->opened_folder() : nullptr);
+#endif
+  if (!opened.ok()) return opened;
   return CheckOpened(seen);
 }
 
@@ -141,6 +222,7 @@ Status InputFile::CheckOpened(const StatInfo& seen) {
   if (status.ok() && !StopBlocking(descriptor_)) status = Status::FromErrno(shown_path_, errno);
   // A file that failed to open is left closed, so that a later read cannot use it.
   if (!status.ok()) Close();
+  if (status.ok()) opened_size_ = static_cast<std::uint64_t>(info.st_size);
   return status;
 }
 

@@ -49,6 +49,8 @@ class InputFile {
   Status Read(char* buffer, size_t size, size_t& count);
   // The length of the file in bytes, as it is now.
   Status Size(std::uint64_t& size) const;
+  // Its length as the check after the open saw it; 0 while none is open.
+  std::uint64_t opened_size() const { return opened_size_; }
 
   const std::string& shown_path() const { return shown_path_; }
   // The open file's descriptor, -1 when none is open; for reading it through a mapping.
@@ -56,11 +58,16 @@ class InputFile {
 
  private:
   void Close();
+  // Opens the file at the system path `system_path`; failures name `shown_path`. With `rules`,
+  // the folder it is found in is shared with the other files opened through them.
+  Status OpenFound(const std::string& system_path, std::string_view shown_path,
+                   const PathRules* rules);
   // After the open of a file that looked like `seen`: the file opened is that one, regular, and
   // reads block as they always do. Closes it otherwise.
   Status CheckOpened(const StatInfo& seen);
 
   int descriptor_ = -1;
+  std::uint64_t opened_size_ = 0;
   std::string shown_path_;
 };
 

@@ -160,10 +160,13 @@ Status MappedReader::Next(std::string_view& chunk) {
   chunk = {};
   if (Status intact = Release(); !intact.ok()) return intact;
   if (offset_ >= size_) return Status();
-  // A file cut shorter than it was fails before its missing pages are touched.
-  std::uint64_t now = 0;
-  if (Status sized = file_.Size(now); !sized.ok()) return sized;
-  if (now < size_) return Shrunk();
+  // A file cut shorter than it was fails before its missing pages are touched. The first chunk
+  // follows the open whose look gave `size_`; a file cut even then fails as the mapping finds it.
+  if (offset_ > 0) {
+    std::uint64_t now = 0;
+    if (Status sized = file_.Size(now); !sized.ok()) return sized;
+    if (now < size_) return Shrunk();
+  }
   const size_t length = static_cast<size_t>(std::min<std::uint64_t>(chunk_bytes_, size_ - offset_));
   if (way_ == Way::kMapped && !mapping_opened_) {
     mapping_opened_ = true;

@@ -22,7 +22,8 @@ class MappedReader {
     kRead,    // read each chunk into a buffer
   };
 
-  // Reads the first `size` bytes of `file`, just opened, in chunks of `chunk_bytes`. The file
+  // Reads the first `size` bytes of `file`, just opened (`size` as the open saw it, at most), in
+  // chunks of `chunk_bytes`. The file
   // stays open, and is read by nothing else, while this reader lives.
   MappedReader(InputFile& file, std::uint64_t size, size_t chunk_bytes, Way way = Way::kMapped);
   ~MappedReader();

@@ -71,7 +71,7 @@ std::string MappedFolder(std::string_view entry, const std::string&) {
 
 std::string HomeFolder() { return ""; }
 
-Status PathRules::Resolve(std::string_view path, std::string& system_path) const {
+Status PathRules::Resolve(std::string_view path, std::string& system_path, const Look&) const {
   if (path.find('\0') != std::string_view::npos) {
     return Status::Error(std::string(path), "the path contains a NUL byte");
   }
@@ -114,13 +114,17 @@ std::string Join(std::string path, std::string_view name) {
   return path;
 }
 
+bool IsThere(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0;
+}
+
 // The entry of `directory` that `name` stands for, `path` being the two joined: `name` itself
 // when it exists, else the first in byte order of the entries that equal it without regard to
 // ASCII case.
 std::optional<std::string> FindEntry(const std::string& directory, std::string_view name,
                                      const std::string& path) {
-  struct stat status;
-  if (stat(path.c_str(), &status) == 0) return std::string(name);
+  if (IsThere(path)) return std::string(name);
   std::error_code error;
   std::optional<std::string> found;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
@@ -157,24 +161,31 @@ class PathBuilder {
     Push(name);
   }
 
-  // Adds `components` at once, with one look at the whole path in place of one for each name,
-  // where it exists as written, none is "..", and no folder on its way has been looked in yet.
-  // Each name is then the entry of that name, as Add would have found it. False, adding nothing,
-  // otherwise.
-  bool AddAllWhereThere(const std::vector<std::string_view>& components) {
+  // Adds `components` at once, where none is "..", the leading names already found were found as
+  // written, and the rest are there as written: one look (`look`, or the system's) at the whole
+  // path in place of one for each name. Each name is then the entry of that name, as Add would
+  // have found it. False, adding nothing, otherwise.
+  bool AddAllWhereThere(const std::vector<std::string_view>& components,
+                        const PathRules::Look& look) {
     std::vector<std::string_view> names;
     for (const std::string_view component : components) {
       if (component == "..") return false;
       if (const std::string_view name = TrimName(component); !name.empty()) names.push_back(name);
     }
-    if (names.empty() || found_.contains(Join(Text(), names.front()))) return false;
+    if (names.empty()) return false;
     std::string whole = Text();
-    for (const std::string_view name : names) whole = Join(std::move(whole), name);
-    struct stat status;
-    if (stat(whole.c_str(), &status) != 0) return false;
-    for (const std::string_view name : names) {
-      found_.emplace(Join(Text(), name), std::string(name));
-      Push(name);
+    size_t known = 0;
+    for (; known < names.size(); ++known) {
+      const auto found = found_.find(Join(whole, names[known]));
+      if (found == found_.end()) break;
+      if (found->second != names[known]) return false;
+      whole = Join(std::move(whole), names[known]);
+    }
+    for (size_t i = known; i < names.size(); ++i) whole = Join(std::move(whole), names[i]);
+    if (known < names.size() && !(look ? look(whole) : IsThere(whole))) return false;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i >= known) found_.emplace(Join(Text(), names[i]), std::string(names[i]));
+      Push(names[i]);
       ++existing_;
     }
     return true;
@@ -256,7 +267,7 @@ std::string PathRules::DriveMapFault(std::string_view path) const {
          (exists ? ", which is not a folder" : ", which does not exist");
 }
 
-Status PathRules::Resolve(std::string_view path, std::string& system_path) const {
+Status PathRules::Resolve(std::string_view path, std::string& system_path, const Look& look) const {
   if (path.find('\0') != std::string_view::npos) {
     return Status::Error(std::string(path), "the path contains a NUL byte");
   }
@@ -264,6 +275,11 @@ Status PathRules::Resolve(std::string_view path, std::string& system_path) const
     system_path.clear();
     return Status();
   }
+  if (const auto known = resolved_.find(path); known != resolved_.end()) {
+    system_path = known->second;
+    return Status();
+  }
+  const std::string_view given = path;
   std::string top;
   if (HasDriveLetter(path)) {
     const char drive = DriveLetter(path);
@@ -283,10 +299,11 @@ Status PathRules::Resolve(std::string_view path, std::string& system_path) const
     path.remove_prefix(std::min(end + 1, path.size()));
   }
   PathBuilder builder(std::move(top), found_);
-  if (!builder.AddAllWhereThere(components)) {
+  if (!builder.AddAllWhereThere(components, look)) {
     for (const std::string_view component : components) builder.Add(component);
   }
   system_path = builder.Text();
+  resolved_.emplace(given, system_path);
   return Status();
 }
 

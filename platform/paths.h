@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,7 +64,11 @@ class PathRules {
   // "\TARQUEL\HELLO1") is taken from the settings file's folder as Windows would take it from
   // that working folder. Fails, naming `path`, when it holds a NUL byte or is no text of the ANSI
   // code page.
-  Status Resolve(std::string_view path, std::string& system_path) const;
+  // `look`, where given, takes the place of the system's look at whether a path not yet looked
+  // at is there as written (true when it is), for a caller that looks at the path anyway: the
+  // opener of a file opens it there. It is asked at most once, about the whole path.
+  using Look = std::function<bool(const std::string& system_path)>;
+  Status Resolve(std::string_view path, std::string& system_path, const Look& look = {}) const;
 
   // Why a path with a drive letter cannot reach its file through the map, or "" when the drive
   // is mapped to a folder that exists (or the path has no drive letter): "drive C: is not mapped"
@@ -74,12 +79,20 @@ class PathRules {
   // or none.
   using FoundEntries = std::map<std::string, std::optional<std::string>, std::less<>>;
 
+  // The folder that the last file opened through these rules was found in, kept open by
+  // platform/input_file.h for the next file beside it.
+  struct OpenedFolder;
+  std::shared_ptr<OpenedFolder>& opened_folder() const { return opened_folder_; }
+
  private:
   DriveMap drives_;
   std::string settings_folder_;
   // Each folder's entries are looked up once for all the paths these rules resolve: a rules
   // object is made for one generation (or one check), whose paths share their folders.
   mutable FoundEntries found_;
+  // The paths resolved so far, each as given, and what they resolved to: a path is resolved once.
+  mutable std::map<std::string, std::string, std::less<>> resolved_;
+  mutable std::shared_ptr<OpenedFolder> opened_folder_;
 };
 
 }  // namespace velomire

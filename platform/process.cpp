@@ -105,8 +105,14 @@ std::string JoinPath(const std::string& directory, const std::string& file_name)
 }
 
 #ifdef _WIN32
-std::string FindFileName(const std::string& directory, const std::string& file_name) {
-  return JoinPath(directory, file_name);
+std::string FindFileName(const std::string& directory, const std::string& file_name, bool* there) {
+  std::string path = JoinPath(directory, file_name);
+  if (there != nullptr) {
+    std::error_code error;
+    *there = std::filesystem::symlink_status(NativePath(path), error).type() !=
+             std::filesystem::file_type::not_found;
+  }
+  return path;
 }
 
 std::string SettingsFolderAway(const std::string&) { return ""; }
@@ -119,9 +125,10 @@ void WriteStandardOutput(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 #else
-std::string FindFileName(const std::string& directory, const std::string& file_name) {
+std::string FindFileName(const std::string& directory, const std::string& file_name, bool* there) {
   std::string exact = JoinPath(directory, file_name);
   std::error_code error;
+  if (there != nullptr) *there = true;
   if (std::filesystem::symlink_status(exact, error).type() !=
       std::filesystem::file_type::not_found) {
     return exact;
@@ -132,6 +139,7 @@ std::string FindFileName(const std::string& directory, const std::string& file_n
     const std::string name = it->path().filename().string();
     if (EqualsIgnoringAsciiCase(name, file_name) && (found.empty() || name < found)) found = name;
   }
+  if (there != nullptr) *there = !found.empty();
   return found.empty() ? exact : JoinPath(directory, found);
 }
 

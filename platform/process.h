@@ -31,7 +31,10 @@ std::string JoinPath(const std::string& directory, const std::string& file_name)
 // The path of `file_name` in `directory` as the system finds it: on Windows the name itself, which
 // the system finds in any case; elsewhere the name itself when it is there, else the first (by
 // byte order) name of the directory equal to it but for ASCII case, else the name itself.
-std::string FindFileName(const std::string& directory, const std::string& file_name);
+// `there`, when given, is set to whether the path given names an entry (a link counts as itself),
+// so that the caller need not look again.
+std::string FindFileName(const std::string& directory, const std::string& file_name,
+                         bool* there = nullptr);
 
 // Where a new settings file goes when the program's `directory` holds none: "" for `directory`
 // itself (always on Windows, where the settings live beside the program; elsewhere when it is

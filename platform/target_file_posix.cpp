@@ -196,7 +196,7 @@ Status TargetFile::OpenFolder(const std::string& path, const std::string& shown,
     const std::shared_ptr<Folder>& shared = beside->folder_;
     const StepJudge judge = RunJudge(shown, shared->user);
     if (Status judged = JudgeNameBeside(shared->fd.get(), shared->end, std::string(name), shown,
-                                        judge, link, &leaf_);
+                                        judge, link, nullptr, &leaf_);
         !judged.ok()) {
       return judged;
     }

@@ -328,33 +328,36 @@ Status WalkToParent(const std::string& path, const std::string& shown, const Ste
 }
 
 Status WalkToName(const std::string& path, const std::string& shown, const StepJudge& judge,
-                  int& folder, std::string& leaf, struct stat& leaf_data) {
+                  int& folder, std::string& leaf, struct stat& leaf_data, WalkEnd* end) {
   folder = -1;
   Chain chain;
   bool straight = true;
   if (Status walked = Walk(path, shown, judge, chain, leaf, leaf_data, straight); !walked.ok()) {
     return walked;
   }
+  if (end != nullptr) *end = WalkEnd{chain.path(), chain.data(), straight};
   folder = chain.TakeLast();
   return Status();
 }
 
 Status JudgeNameBeside(int directory, const WalkEnd& end, const std::string& name,
                        const std::string& shown, const StepJudge& judge, bool& link,
-                       LeafHandle* last) {
+                       struct stat* data, LeafHandle* last) {
   link = false;
   PathStep step;
   int entry = -1;
-  struct stat data {};
+  struct stat seen {};
   if (Status looked =
-          LookAtName(directory, end.data, end.folder, name, true, shown, judge, step, entry, data);
+          LookAtName(directory, end.data, end.folder, name, true, shown, judge, step, entry, seen);
       !looked.ok()) {
     return looked;
   }
   link = step.link;
+  // A name that is not there leaves its look as it began: all zeros.
+  if (data != nullptr) *data = seen;
   if (last != nullptr && !link) {
     last->fd.Reset(entry);
-    last->data = data;
+    last->data = seen;
   } else if (entry >= 0) {
     close(entry);
   }

@@ -60,14 +60,16 @@ Status WalkToParent(const std::string& path, const std::string& shown, const Ste
 // the folder that holds the last name (it finds names, nothing more: no listing, no sync), and
 // `leaf_data` what the last name's own handle showed, st_mode 0 for a name that does not exist.
 Status WalkToName(const std::string& path, const std::string& shown, const StepJudge& judge,
-                  int& folder, std::string& leaf, struct stat& leaf_data);
+                  int& folder, std::string& leaf, struct stat& leaf_data, WalkEnd* end = nullptr);
 
 // The last step of WalkToParent for `name` (one name, no "/") in the folder `directory` that a
 // walk ended in (`end`): the name looked at and judged as WalkToParent judges a last name. `link`
-// says that it is a link, which only a whole walk follows; `last`, when given, keeps the name.
+// says that it is a link, which only a whole walk follows; `data`, when given, is what the name's
+// own handle showed (st_mode 0 for a name that does not exist); `last`, when given, keeps the
+// name (but a link).
 Status JudgeNameBeside(int directory, const WalkEnd& end, const std::string& name,
                        const std::string& shown, const StepJudge& judge, bool& link,
-                       LeafHandle* last = nullptr);
+                       struct stat* data = nullptr, LeafHandle* last = nullptr);
 
 // Why the folder holding `step` lets an account outside `accounts` change what its name leads
 // to, in words ("every account can change <folder>"), or "" when it does not. Trusted is a folder

@@ -158,8 +158,7 @@ Status ScanUserFile(std::string_view user_file_path, const PathRules& rules, Dat
     if (missing != nullptr) *missing = true;
     return Status();
   }
-  std::uint64_t size = 0;
-  if (Status sized = file.Size(size); !sized.ok()) return sized;
+  const std::uint64_t size = file.opened_size();
   if (CountUserRecords(size) > std::numeric_limits<decltype(Match::record)>::max()) {
     return Status::Error(file.shown_path(), "The user file holds more than 4,294,967,295 records");
   }

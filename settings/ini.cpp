@@ -21,39 +21,6 @@ std::string_view TrimProfileBlanks(std::string_view text) {
   return text.substr(begin, text.find_last_not_of(kProfileBlanks) - begin + 1);
 }
 
-enum class LineKind { kBlank, kComment, kSection, kKey };
-
-struct LineParts {
-  LineKind kind = LineKind::kBlank;
-  std::string_view name;
-  std::string_view value;
-  bool has_value = false;
-};
-
-LineParts PartsOf(std::string_view line) {
-  LineParts parts;
-  const std::string_view trimmed = TrimProfileBlanks(line);
-  if (trimmed.empty()) return parts;
-  if (trimmed.front() == ';') {
-    parts.kind = LineKind::kComment;
-    return parts;
-  }
-  if (const size_t close = trimmed.find(']');
-      trimmed.front() == '[' && close != 0 && close != std::string_view::npos) {
-    parts.kind = LineKind::kSection;
-    parts.name = TrimProfileBlanks(trimmed.substr(1, close - 1));
-    return parts;
-  }
-  parts.kind = LineKind::kKey;
-  const size_t equals = trimmed.find('=');
-  parts.name = TrimProfileBlanks(trimmed.substr(0, equals));
-  if (equals != std::string_view::npos) {
-    parts.has_value = true;
-    parts.value = TrimProfileBlanks(trimmed.substr(equals + 1));
-  }
-  return parts;
-}
-
 // `value` without one pair of matching quotes around it.
 std::string_view Unquoted(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -78,6 +45,48 @@ std::string_view FirstUtf8Characters(std::string_view text, size_t limit) {
 
 }  // namespace
 
+IniDocument::LineParts IniDocument::PartsOf(std::string_view line) {
+  LineParts parts;
+  const std::string_view trimmed = TrimProfileBlanks(line);
+  if (trimmed.empty()) return parts;
+  if (trimmed.front() == ';') {
+    parts.kind = LineKind::kComment;
+    return parts;
+  }
+  if (const size_t close = trimmed.find(']');
+      trimmed.front() == '[' && close != 0 && close != std::string_view::npos) {
+    parts.kind = LineKind::kSection;
+    parts.name = TrimProfileBlanks(trimmed.substr(1, close - 1));
+    return parts;
+  }
+  parts.kind = LineKind::kKey;
+  const size_t equals = trimmed.find('=');
+  parts.name = TrimProfileBlanks(trimmed.substr(0, equals));
+  if (equals != std::string_view::npos) {
+    parts.has_value = true;
+    parts.value = TrimProfileBlanks(trimmed.substr(equals + 1));
+  }
+  return parts;
+}
+
+void IniDocument::Line::SetText(std::string text) {
+  text_ = std::move(text);
+  const LineParts split = PartsOf(text_);
+  kind_ = split.kind;
+  has_value_ = split.has_value;
+  // Offsets, not views: the text moves with the line.
+  name_at_ = split.name.empty() ? 0 : static_cast<size_t>(split.name.data() - text_.data());
+  name_size_ = split.name.size();
+  value_at_ = split.value.empty() ? 0 : static_cast<size_t>(split.value.data() - text_.data());
+  value_size_ = split.value.size();
+}
+
+IniDocument::LineParts IniDocument::Line::parts() const {
+  const std::string_view whole = text_;
+  return {kind_, whole.substr(name_at_, name_size_), whole.substr(value_at_, value_size_),
+          has_value_};
+}
+
 IniDocument IniDocument::Parse(std::string_view bytes) {
   IniDocument document;
   DecodedProfile decoded = DecodeProfile(bytes);
@@ -92,21 +101,21 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
   bool line_end_seen = false;
   while (!text.empty()) {
     const size_t end = text.find_first_of("\r\n");
-    Line line{std::string(text.substr(0, end)), ""};
+    std::string_view line_end;
     if (end != std::string_view::npos) {
-      line.end = text.substr(end, text.substr(end).starts_with("\r\n") ? 2 : 1);
-      if (!line_end_seen) document.line_end_ = line.end;
+      line_end = text.substr(end, text.substr(end).starts_with("\r\n") ? 2 : 1);
+      if (!line_end_seen) document.line_end_ = line_end;
       line_end_seen = true;
     }
-    text.remove_prefix(line.text.size() + line.end.size());
-    document.lines_.push_back(std::move(line));
+    document.lines_.emplace_back(std::string(text.substr(0, end)), std::string(line_end));
+    text.remove_prefix(document.lines_.back().text().size() + line_end.size());
   }
   return document;
 }
 
 bool IniDocument::IsBlank() const {
   return std::all_of(lines_.begin(), lines_.end(),
-                     [](const Line& line) { return PartsOf(line.text).kind == LineKind::kBlank; });
+                     [](const Line& line) { return line.parts().kind == LineKind::kBlank; });
 }
 
 bool IniDocument::CanHold(std::string_view narrow) const {
@@ -124,7 +133,7 @@ IniDocument::SectionSpan IniDocument::FindSection(std::string_view section) cons
   const std::string_view name = TrimProfileBlanks(wanted);
   SectionSpan span{kNone, lines_.size()};
   for (size_t i = 0; i < lines_.size(); ++i) {
-    const LineParts parts = PartsOf(lines_[i].text);
+    const LineParts parts = lines_[i].parts();
     if (parts.kind != LineKind::kSection) continue;
     if (span.header != kNone) {
       span.end = i;
@@ -139,7 +148,7 @@ size_t IniDocument::FindKey(SectionSpan span, std::string_view key) const {
   const std::string wanted = InFileText(key);
   const std::string_view name = TrimProfileBlanks(wanted);
   for (size_t i = span.header + 1; i < span.end; ++i) {
-    const LineParts parts = PartsOf(lines_[i].text);
+    const LineParts parts = lines_[i].parts();
     if (parts.kind == LineKind::kKey && EqualsIgnoringAsciiCase(parts.name, name)) return i;
   }
   return kNone;
@@ -159,7 +168,7 @@ std::string IniDocument::Get(std::string_view section, std::string_view key,
                              std::string_view fallback, size_t buffer_size, bool* lossy) const {
   if (const SectionSpan span = FindSection(section); span.header != kNone) {
     if (const size_t line = FindKey(span, key); line != kNone) {
-      const LineParts parts = PartsOf(lines_[line].text);
+      const LineParts parts = lines_[line].parts();
       if (parts.has_value) return Delivered(parts.value, buffer_size, lossy);
     }
   }
@@ -169,8 +178,8 @@ std::string IniDocument::Get(std::string_view section, std::string_view key,
 
 void IniDocument::InsertLine(size_t at, std::string_view text) {
   if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = line_end_;
-  Line line{InFileText(text), line_end_};
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
+                Line(InFileText(text), line_end_));
 }
 
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
@@ -185,12 +194,11 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
     return;
   }
   if (const size_t line = FindKey(span, key); line != kNone) {
-    lines_[line].text = InFileText(key_line);
+    lines_[line].SetText(InFileText(key_line));
     return;
   }
   size_t insert_at = span.end;
-  while (insert_at > span.header + 1 &&
-         PartsOf(lines_[insert_at - 1].text).kind == LineKind::kBlank) {
+  while (insert_at > span.header + 1 && lines_[insert_at - 1].parts().kind == LineKind::kBlank) {
     --insert_at;
   }
   InsertLine(insert_at, key_line);
@@ -204,7 +212,7 @@ std::vector<std::pair<std::string, std::string>> IniDocument::Entries(
   // The names met so far, so that each key counts once without searching the section again.
   std::set<std::string> seen;
   for (size_t i = span.header + 1; i < span.end; ++i) {
-    const LineParts parts = PartsOf(lines_[i].text);
+    const LineParts parts = lines_[i].parts();
     if (parts.kind != LineKind::kKey || !seen.insert(AsciiUpper(parts.name)).second) continue;
     if (!parts.has_value) continue;
     bool lost = false;
@@ -219,12 +227,12 @@ std::vector<IniDocument::StrayLine> IniDocument::StrayLines() const {
   std::vector<StrayLine> stray;
   std::string section;
   for (size_t i = 0; i < lines_.size(); ++i) {
-    const LineParts parts = PartsOf(lines_[i].text);
+    const LineParts parts = lines_[i].parts();
     if (parts.kind == LineKind::kSection) {
       section = std::string(parts.name);
     } else if (parts.kind == LineKind::kKey && !parts.has_value) {
       bool lost = false;
-      const std::string_view text = TrimProfileBlanks(lines_[i].text);
+      const std::string_view text = TrimProfileBlanks(lines_[i].text());
       std::string narrow =
           encoding_ == ProfileEncoding::kAnsi ? std::string(text) : NarrowFromUtf8(text, lost);
       std::string in_section =
@@ -238,7 +246,7 @@ std::vector<IniDocument::StrayLine> IniDocument::StrayLines() const {
 std::string IniDocument::Serialize() const {
   std::string text;
   for (const Line& line : lines_) {
-    text += line.text;
+    text += line.text();
     text += line.end.empty() ? line_end_ : line.end;
   }
   text += end_of_file_mark_;

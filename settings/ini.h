@@ -82,9 +82,33 @@ class IniDocument {
   std::string Serialize() const;
 
  private:
-  struct Line {
-    std::string text;  // an 8-bit file's bytes, or UTF-8
-    std::string end;   // "\r\n", "\n", "\r" or empty
+  enum class LineKind : unsigned char { kBlank, kComment, kSection, kKey };
+  // A line taken apart: its kind, and its name and value where it has them.
+  struct LineParts {
+    LineKind kind = LineKind::kBlank;
+    std::string_view name;
+    std::string_view value;
+    bool has_value = false;
+  };
+  static LineParts PartsOf(std::string_view line);
+  class Line {
+   public:
+    Line(std::string text, std::string end) : end(std::move(end)) { SetText(std::move(text)); }
+    const std::string& text() const { return text_; }
+    void SetText(std::string text);
+    // The parts of the text, taken apart once as it was set: a lookup reads many lines.
+    LineParts parts() const;
+
+    std::string end;  // "\r\n", "\n", "\r" or empty
+
+   private:
+    std::string text_;  // an 8-bit file's bytes, or UTF-8
+    LineKind kind_ = LineKind::kBlank;
+    bool has_value_ = false;
+    size_t name_at_ = 0;
+    size_t name_size_ = 0;
+    size_t value_at_ = 0;
+    size_t value_size_ = 0;
   };
   // Lines [header + 1, end) belong to the section whose "[name]" line is `header`.
   struct SectionSpan {

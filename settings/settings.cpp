@@ -264,8 +264,8 @@ Status ReadSettingsFile(const std::string& settings_path, IniDocument& document,
 
 }  // namespace
 
-std::string FindSettingsFile(const std::string& directory) {
-  return FindFileName(directory, kSettingsFileName);
+std::string FindSettingsFile(const std::string& directory, bool* there) {
+  return FindFileName(directory, kSettingsFileName, there);
 }
 
 Status LoadSettings(const std::string& settings_path, Settings& settings, SettingsNotes* notes,

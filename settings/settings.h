@@ -57,8 +57,9 @@ struct RecordedNames {
 
 // The settings file in `directory`: "velomir.INI" when it exists, or else, where names have a
 // case, the entry whose name equals it without regard to ASCII case (the first in byte order),
-// so that a save replaces the file that was read. "velomir.INI" there when there is neither.
-std::string FindSettingsFile(const std::string& directory);
+// so that a save replaces the file that was read. "velomir.INI" there when there is neither;
+// `there`, when given, says which of the two it is.
+std::string FindSettingsFile(const std::string& directory, bool* there = nullptr);
 
 // Reads the settings from the file at `settings_path`. A missing file, section or key gives the
 // field's default. Texts keep at most 99 characters; number keys take their leading number,

@@ -81,6 +81,45 @@ TEST(InputFileTest, FileWithoutReadPermissionIsNotANotFound) {
 }
 #endif  // _WIN32
 
+#ifndef _WIN32
+// Files of one folder opened through one set of rules share the walk to it; each must still be
+// the file its own walk would open: a link followed, another spelling found, a missing one told.
+TEST(InputFileTest, FilesOfOneFolderOpenAsTheirOwnWalksWould) {
+  TempDir dir;
+  dir.Write("bbs/tarquel.dat", "configuration");
+  dir.Write("elsewhere/users.dat", "users");
+  ASSERT_EQ(symlink(dir.At("elsewhere/users.dat").c_str(), dir.At("bbs/users.dat").c_str()), 0);
+  dir.Write("bbs/Other.DAT", "other");
+  std::filesystem::create_directory(dir.At("bbs/folder"));
+  const struct {
+    const char* name;
+    const char* holds;  // nullptr: fails
+    bool not_found;
+  } cases[] = {
+      {"tarquel.dat", "configuration", false},
+      {"users.dat", "users", false},
+      {"OTHER.dat", "other", false},
+      {"missing.dat", nullptr, true},
+      {"folder", nullptr, false},
+      {"tarquel.dat", "configuration", false},
+  };
+  const PathRules rules;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputFile file;
+    const Status opened = file.Open(rules, dir.At("bbs") + "/" + c.name);
+    ASSERT_EQ(opened.ok(), c.holds != nullptr) << opened.ToString();
+    EXPECT_EQ(opened.IsNotFound(), c.not_found);
+    if (c.holds == nullptr) continue;
+    char buffer[32];
+    size_t count = 0;
+    ASSERT_TRUE(file.Read(buffer, sizeof buffer, count).ok());
+    EXPECT_EQ(std::string(buffer, count), c.holds);
+    EXPECT_EQ(file.opened_size(), std::string(c.holds).size());
+  }
+}
+#endif  // _WIN32
+
 TEST(InputFileTest, ReadsInBlocksUntilTheEnd) {
   TempDir dir;
   const std::string path = dir.Write("file", "0123456789");
