@@ -127,13 +127,9 @@ Status OpenAndLockFolders(std::vector<Step>& steps, RunLock& lock, size_t& faile
 
 std::vector<KnownFile> KnownFilesOf(const std::vector<KeptFile>& kept) {
   std::vector<KnownFile> known;
-  for (const KeptFile& file : kept) {
-    if (file.id.has_value()) {
-      known.emplace_back(file.path, true, *file.id);
-    } else {
-      known.emplace_back(file.path);
-    }
-  }
+  // Looked at by name under the lock, not by what the run read: one of them replaced since is
+  // still told apart.
+  for (const KeptFile& file : kept) known.emplace_back(file.path);
   return known;
 }
 

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +27,6 @@ struct FileReplacement {
 struct KeptFile {
   std::string path;  // the system path
   std::string what;
-  // The file the run opened under that path, where it did: told apart by it, not by the path
-  // looked up again.
-  std::optional<FileId> id = std::nullopt;
 };
 
 // Replaces every file of `files` with its content, or none of them:
