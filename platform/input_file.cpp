@@ -79,14 +79,13 @@ Status OpenInFolder(int folder, const std::string& leaf, const StatInfo& seen,
   return fd < 0 ? Status::FromErrno(shown, errno) : Status();
 }
 
-// `path` split at its last "/" into the folder and one name in it, which is not "." nor "..";
+// An absolute `path` split into its folder part (with its last "/") and one name in it;
 // false for a relative path or one without such a name.
 bool SplitFolder(const std::string& path, std::string_view& folder, std::string& name) {
-  const size_t slash = path.rfind('/');
-  if (!path.starts_with('/') || slash == std::string::npos) return false;
-  name = path.substr(slash + 1);
-  folder = std::string_view(path).substr(0, slash);
-  return !name.empty() && name != "." && name != "..";
+  std::string_view last;
+  if (!path.starts_with('/') || !SplitLastName(path, folder, last)) return false;
+  name = last;
+  return true;
 }
 
 }  // namespace
@@ -97,7 +96,7 @@ bool SplitFolder(const std::string& path, std::string_view& folder, std::string&
 // one its names lead to; used only by the identity that judged the walk.
 struct PathRules::OpenedFolder {
   Descriptor handle;
-  std::string path;
+  std::string path;  // the folder part of the paths that name it, with its last "/"
   WalkEnd end;
   uid_t judged_for = 0;
 };
@@ -115,8 +114,10 @@ bool LookBeside(const PathRules::OpenedFolder* held, const std::string& path,
     return false;
   }
   bool link = false;
+  LeafHandle look;
   status =
-      JudgeNameBeside(held->handle.get(), held->end, name, shown, RunJudge(shown), link, &seen);
+      JudgeNameBeside(held->handle.get(), held->end, name, shown, RunJudge(shown), link, &look);
+  seen = look.data;
   return !status.ok() || !link;
 }
 

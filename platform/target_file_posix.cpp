@@ -69,15 +69,6 @@ bool KeepsReplacedFileReadable(int fd) {
   }
 }
 
-// The folder part of `path` (up to and with its last "/", or "" for none) and its last name;
-// false where the last name is not one name ("", "." or "..").
-bool SplitLastName(std::string_view path, std::string_view& folder, std::string_view& name) {
-  const size_t slash = path.rfind('/');
-  folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-  name = path.substr(folder.size());
-  return !name.empty() && name != "." && name != "..";
-}
-
 // The names of the temporary pattern in the folder `folder`, listed through that handle from its
 // start (none where the run may not read the folder: then its handle cannot list).
 std::vector<std::string> TemporaryNamesIn(int folder) {
@@ -196,7 +187,7 @@ Status TargetFile::OpenFolder(const std::string& path, const std::string& shown,
     const std::shared_ptr<Folder>& shared = beside->folder_;
     const StepJudge judge = RunJudge(shown, shared->user);
     if (Status judged = JudgeNameBeside(shared->fd.get(), shared->end, std::string(name), shown,
-                                        judge, link, nullptr, &leaf_);
+                                        judge, link, &leaf_);
         !judged.ok()) {
       return judged;
     }

@@ -340,9 +340,16 @@ Status WalkToName(const std::string& path, const std::string& shown, const StepJ
   return Status();
 }
 
+bool SplitLastName(std::string_view path, std::string_view& folder, std::string_view& name) {
+  const size_t slash = path.rfind('/');
+  folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+  name = path.substr(folder.size());
+  return !name.empty() && name != "." && name != "..";
+}
+
 Status JudgeNameBeside(int directory, const WalkEnd& end, const std::string& name,
                        const std::string& shown, const StepJudge& judge, bool& link,
-                       struct stat* data, LeafHandle* last) {
+                       LeafHandle* last) {
   link = false;
   PathStep step;
   int entry = -1;
@@ -354,7 +361,6 @@ Status JudgeNameBeside(int directory, const WalkEnd& end, const std::string& nam
   }
   link = step.link;
   // A name that is not there leaves its look as it began: all zeros.
-  if (data != nullptr) *data = seen;
   if (last != nullptr && !link) {
     last->fd.Reset(entry);
     last->data = seen;

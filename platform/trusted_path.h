@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/descriptor.h"
@@ -64,12 +65,16 @@ Status WalkToName(const std::string& path, const std::string& shown, const StepJ
 
 // The last step of WalkToParent for `name` (one name, no "/") in the folder `directory` that a
 // walk ended in (`end`): the name looked at and judged as WalkToParent judges a last name. `link`
-// says that it is a link, which only a whole walk follows; `data`, when given, is what the name's
-// own handle showed (st_mode 0 for a name that does not exist); `last`, when given, keeps the
-// name (but a link).
+// says that it is a link, which only a whole walk follows; `last`, when given, keeps the name as
+// WalkToParent keeps it (its look all zeros for a name that does not exist).
 Status JudgeNameBeside(int directory, const WalkEnd& end, const std::string& name,
                        const std::string& shown, const StepJudge& judge, bool& link,
-                       struct stat* data = nullptr, LeafHandle* last = nullptr);
+                       LeafHandle* last = nullptr);
+
+// The folder part of `path` (up to and with its last "/", or "" for none) and its last name;
+// false where the last name is not one name ("", "." or ".."). Two paths whose folder parts are
+// equal name one folder by the same names, for a walk's folder to be shared.
+bool SplitLastName(std::string_view path, std::string_view& folder, std::string_view& name);
 
 // Why the folder holding `step` lets an account outside `accounts` change what its name leads
 // to, in words ("every account can change <folder>"), or "" when it does not. Trusted is a folder
