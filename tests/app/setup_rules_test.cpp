@@ -3,6 +3,12 @@
 #include "app/setup_rules.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -237,6 +243,35 @@ TEST_F(SetupRulesTest, OkWithABadPathTellsOnceAndKeepsEverything) {
     EXPECT_EQ(state_.settings.FirstRun, -1);
     EXPECT_EQ(view_.texts[1], "c:\\typed");
   }
+}
+
+// A configuration that is there but cannot be opened, held by another program without sharing
+// (Windows) or not the account's to read, is not called missing either.
+TEST_F(SetupRulesTest, OkWithAConfigurationThatCannotBeOpenedSaysWhyNotNotFound) {
+  Open({.first_run = "-1"});
+  const std::string dat_file = tree_.dat_file();
+#ifdef _WIN32
+  HANDLE held = CreateFileA(dat_file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+#else
+  if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
+  ASSERT_EQ(chmod(dat_file.c_str(), 0), 0);
+#endif
+  view_.Type(Field::kDatFile, dat_file);
+
+  rules_->OnButton(Button::kOk);
+
+#ifdef _WIN32
+  CloseHandle(held);
+#else
+  chmod(dat_file.c_str(), 0644);
+#endif
+  ASSERT_EQ(host_.messages.size(), 1u);
+  const std::string& said = host_.messages.front().text;
+  EXPECT_TRUE(said.starts_with(dat_file + " could not be opened: ")) << said;
+  EXPECT_TRUE(said.ends_with(". Please try again")) << said;
+  EXPECT_EQ(said.find("not found"), std::string::npos) << said;
+  EXPECT_TRUE(host_.exit_codes.empty());
 }
 
 TEST_F(SetupRulesTest, CancelEndsAndLeavesTheSettingsFileByteForByte) {
