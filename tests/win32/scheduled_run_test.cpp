@@ -207,6 +207,27 @@ TEST_F(ScheduledRun, RelativePathsAreTakenFromTheSettingsFolderNotTheStartFolder
   EXPECT_NE(ReadAll(Folder() / L"HELLO1").find("ALICE"), std::string::npos);
 }
 
+// Beside /W a word that looks like a switch is refused before anything is read; any other word is
+// named as ignored with the settings file used, on standard error and in the log, which is all a
+// scheduled task keeps.
+TEST_F(ScheduledRun, WordsBesideWAreRefusedOrNamedInTheLog) {
+  SetUpBoard();
+  WriteSettings(DatFile(), Screen(L"HELLO1"));
+  const Result refused = Run(L"-s board2.INI /W");
+  EXPECT_EQ(refused.status, 5u) << refused.err;
+  EXPECT_NE(refused.err.find("unknown argument \"-s\""), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(Folder() / L"HELLO1")) << "the refused run wrote the screens";
+
+  const Result ignored = Run(L"/W board2.INI");
+  EXPECT_EQ(ignored.status, 0u) << ignored.err;
+  const std::string said = "\"board2.INI\" beside /W is ignored; the settings file used is " +
+                           Ansi((Folder() / L"velomir.INI").native());
+  EXPECT_NE(ignored.err.find(said), std::string::npos) << ignored.err;
+  const std::vector<std::string> lines = LinesOf(ReadAll(Log()));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(said), std::string::npos) << lines[0];
+}
+
 // A settings file named with --settings that is not there is an error, named as given and where
 // it was looked for; the record goes beside the program, not into the start folder.
 TEST_F(ScheduledRun, AMissingSettingsFileIsAnErrorRecordedBesideTheProgram) {
