@@ -405,6 +405,25 @@ TEST_F(SetupRulesTest, TestShowsEachWarningOnce) {
   EXPECT_EQ(host_.messages[2].title, "Done!");
 }
 
+#ifdef _WIN32
+// A relative screen path is the settings folder's, as for the scheduled run, which starts in
+// System32: Test writes the files that run will write, whatever folder the window started in.
+TEST_F(SetupRulesTest, TestTakesARelativeScreenPathFromTheSettingsFolder) {
+  Open();
+  ASSERT_FALSE(std::filesystem::exists("screen")) << "the start folder holds a screen folder";
+  view_.Type(Field::kHelloScreen, "screen\\hello1");
+  view_.Type(Field::kBulletinScreen, "blt\\bday");
+
+  rules_->OnButton(Button::kTest);
+
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0].title, "Done!") << host_.messages[0].text;
+  for (const char* screen : {"screen/hello1", "screen/hello1c", "blt/bday", "blt/bdayc"}) {
+    EXPECT_TRUE(tree_.dir().Exists(screen)) << screen;
+  }
+}
+#endif
+
 TEST_F(SetupRulesTest, TestThatCannotWriteAScreenTellsWhyAndKeepsTheOldScreens) {
   Open({.hello_screen = tree_.dir().At("missing-folder/hello1")});
   test::WriteFile(tree_.bulletin_screen(), "old bulletin");
