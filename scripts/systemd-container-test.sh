@@ -4,7 +4,8 @@
 # afresh each time), systemd-nspawn boots it, and a unit started at boot checks, as PID 1's own
 # units run: "systemctl enable --now velomire@bbs.timer" schedules the run, velomire@bbs.service
 # writes the four screens of a demo board in /home/bbs with the account's own settings file, and
-# the sandbox refuses a board under /var until a drop-in makes it writable. Then it powers off.
+# the sandbox refuses a board under /var until a drop-in makes it writable, and a system account
+# without a home (its lock in /run/lock) writes its board under /srv. Then it powers off.
 # Usage: scripts/systemd-container-test.sh PACKAGE_DIR
 set -euo pipefail
 packages=$(realpath "${1:-build/package}")
@@ -23,14 +24,18 @@ if [[ ! -x $root/bin/systemctl ]]; then
 fi
 in_root() { chroot "$root" "$@"; }
 in_root sh -c 'dpkg --purge velomire >/dev/null 2>&1; userdel -r bbs >/dev/null 2>&1' || true
-rm -rf "$root/var/bbs" "$root/etc/systemd/system/velomire@bbs.service.d" "$root/check.log"
+in_root userdel board >/dev/null 2>&1 || true
+rm -rf "$root/var/bbs" "$root/srv/board" "$root/etc/systemd/system/velomire@"*.service.d \
+  "$root/check.log"
 cp "$program_deb" "$root/tmp/velomire.deb"
 in_root dpkg -i /tmp/velomire.deb >/dev/null
 in_root useradd --create-home --shell /bin/bash bbs
+in_root useradd --system --no-create-home --home-dir /nonexistent board
 
 # Two boards of the account bbs: one in its home, found through its own settings file, and one
-# under /var, named with --settings.
-for board in /home/bbs/board /var/bbs; do
+# under /var, named with --settings; and the board of the account without a home, under /srv.
+boards=(/home/bbs/board /var/bbs /srv/board)
+for board in "${boards[@]}"; do
   "$demo" "$root$board" >/dev/null
   sed -i "s|^C=.*|C=$board/drive_c|" "$root$board/velomir.INI"
   rm -f "$root$board"/drive_c/TARQUEL/{SCREEN/HELLO1,SCREEN/HELLO1c,BLT/BDAY,BLT/BDAYc}
@@ -38,6 +43,7 @@ done
 mkdir -p "$root/home/bbs/.config/velomire"
 mv "$root/home/bbs/board/velomir.INI" "$root/home/bbs/.config/velomire/velomir.INI"
 in_root chown -R bbs:bbs /home/bbs /var/bbs
+in_root chown -R board:board /srv/board
 
 cat >"$root/etc/systemd/system/velomire-check.service" <<'UNIT'
 [Unit]
@@ -58,8 +64,12 @@ ExecStart=/bin/sh -c '\
   systemctl daemon-reload; systemctl start velomire@bbs.service; echo "var board read-only: $?"; \
   printf "ReadWritePaths=/var/bbs\\n" >>/etc/systemd/system/velomire@bbs.service.d/board.conf; \
   systemctl daemon-reload; systemctl start velomire@bbs.service; echo "var board writable: $?"; \
+  mkdir -p /etc/systemd/system/velomire@board.service.d; \
+  printf "[Service]\\nExecStart=\\nExecStart=/usr/bin/velomire --settings /srv/board/velomir.INI /W\\n" \
+    >/etc/systemd/system/velomire@board.service.d/board.conf; \
+  systemctl daemon-reload; systemctl start velomire@board.service; echo "homeless board: $?"; \
   systemd-analyze security velomire@bbs.service | tail -n 1; \
-  journalctl -b -u velomire@bbs.service --no-pager -o cat'
+  journalctl -b -u velomire@bbs.service -u velomire@board.service --no-pager -o cat'
 ExecStartPost=/bin/systemctl poweroff
 
 [Install]
@@ -75,7 +85,8 @@ grep -q "velomire@bbs.timer" "$root/check.log" || fail "the timer is not schedul
 grep -qx "home board: 0" "$root/check.log" || fail "velomire@bbs.service failed on the home board"
 grep -qx "var board read-only: 1" "$root/check.log" || fail "the sandbox let a run write /var"
 grep -qx "var board writable: 0" "$root/check.log" || fail "the drop-in did not make /var/bbs writable"
-for board in /home/bbs/board /var/bbs; do
+grep -qx "homeless board: 0" "$root/check.log" || fail "an account without a home could not take turns"
+for board in "${boards[@]}"; do
   for screen in SCREEN/HELLO1 SCREEN/HELLO1c BLT/BDAY BLT/BDAYc; do
     grep -q "Birthdays coming up this week!" "$root$board/drive_c/TARQUEL/$screen" ||
       fail "$board: no $screen written"
