@@ -149,7 +149,8 @@ TEST(ConcurrencyOfAccounts, ARootRunAndTheBoardAccountsRunsTakeTurns) {
   ASSERT_EQ(bbs.RunAt(kDate).exit_code, 0);
   struct stat made {};
   ASSERT_EQ(stat(bbs.ScreenPaths()[0].c_str(), &made), 0);
-  ASSERT_EQ(made.st_uid, board.uid) << "a root run with the board account's settings writes as it";
+  ASSERT_EQ(made.st_uid, board.uid)
+      << "a root run with the board account's settings writes as that account";
   ExpectWholeRounds(bbs, bbs.ReadScreens(), {nullptr, &board}, kRounds / 4, [&] {
     for (const std::string& path : bbs.ScreenPaths()) {
       ASSERT_EQ(chown(path.c_str(), board.uid, board.gid), 0);
@@ -157,9 +158,9 @@ TEST(ConcurrencyOfAccounts, ARootRunAndTheBoardAccountsRunsTakeTurns) {
   });
 }
 
-// Another account's file in the screens' folder under the name the lock file once had there
-// (velomire.vlm-lock), which a run once took for a lock it could not use, and then locked the
-// screen it renamed away: the file is none of the run's business, and runs still take turns.
+// Another account's file in the screens' folder named velomire.vlm-lock, as a lock file of the
+// folder would be named: the run keeps its locks elsewhere and locks no screen, so the file
+// changes no turn. Every run succeeds and the file stays as it was.
 TEST(ConcurrencyBesideAnotherAccount, ItsFileUnderTheOldLockNameChangesNoTurn) {
   // cppcheck-suppress getpwnamCalled
   const passwd* nobody = getpwnam("nobody");
