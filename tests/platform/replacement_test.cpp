@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/target_file.h"
 #include "tests/support/test_support.h"
 
 namespace velomire {
@@ -541,6 +543,32 @@ TEST(ReplacementTest, AFileOnAReadOnlyMountIsRefusedBeforeAnyOtherIsReplaced) {
   EXPECT_EQ(dir.List(), (Names{"hello1", "hello1c"}));
 }
 
+size_t OpenDescriptors() {
+  return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+
+// A target looked at again holds no more descriptors than the first time, and a replacement that
+// succeeds or fails leaves none open.
+TEST(ReplacementTest, NoDescriptorOutlivesItsUse) {
+  TempDir dir;
+  const std::string target = dir.Write("screen", "old");
+  const size_t before = OpenDescriptors();
+  {
+    TargetFile file;
+    ASSERT_TRUE(file.OpenFolder(target, "screen").ok());
+    ASSERT_TRUE(file.OpenFile().ok());
+    const size_t looked_at = OpenDescriptors();
+    ASSERT_TRUE(file.OpenFolder(target, "screen").ok());
+    ASSERT_TRUE(file.OpenFile().ok());
+    EXPECT_EQ(OpenDescriptors(), looked_at);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  ASSERT_TRUE(ReplaceSingleFile(target, "screen", "new").ok());
+  EXPECT_FALSE(ReplaceSingleFile(dir.At("none/screen"), "screen", "new").ok());
+  EXPECT_FALSE(ReplaceFiles({{target, "a", "x"}, {target, "b", "y"}}).ok());
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
 // Another process that holds the lock of the screen's folder, as a run holds it, until its pipe
 // closes.
 class OtherRun {
@@ -666,35 +694,51 @@ TEST(ReplacementTest, NoReaderNorOtherAccountCanMakeARunWait) {
   EXPECT_EQ(dir.Read("screens/screen"), "new");
 }
 
-// An account without a home of its own keeps its locks in /run/lock/velomire-<uid>. Another
-// account that made that folder first stops its runs at once, with the reason, not after a wait.
-TEST(ReplacementTest, ALockFolderOfAnotherAccountFailsTheRunAtOnce) {
+// An account without a home of its own keeps its locks in /run/lock/velomire-<uid>. Where another
+// account made that folder first, or it is the account's own but others may write it, its runs
+// stop at once, with the reason, not after a wait.
+TEST(ReplacementTest, ALockFolderOthersCanChangeFailsTheRunAtOnce) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as an account without a home";
   // No entry in the password database, so no home: a uid no test uses otherwise.
   constexpr uid_t kHomeless = 48213;
   const std::string squatted = "/run/lock/velomire-" + std::to_string(kHomeless);
-  fs::remove_all(squatted);
-  ASSERT_TRUE(fs::create_directory(squatted));  // root's, as another account's would be
+  struct Case {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"made first by another account (root, as another's would be)", 0, 0755},
+      {"the account's own, writable by every account", kHomeless, 0777},
+  };
   TempDir dir;
   const std::string target = dir.Write("screens/screen", "old");
   ASSERT_EQ(chown(dir.At("screens").c_str(), kHomeless, kHomeless), 0);
   ASSERT_EQ(chown(target.c_str(), kHomeless, kHomeless), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  std::string reason;
-  const int verdict = test::InChild([&] {
-    if (setgroups(0, nullptr) != 0 || setgid(kHomeless) != 0 || setuid(kHomeless) != 0) return 99;
-    // A wait that a test would notice, were it waited out.
-    const Status status =
-        ReplaceFiles({{target, "screen", "new"}}, {}, nullptr, std::chrono::hours(1));
-    return status.ToString() == squatted +
-                                    ": another account owns or may change this folder, so it "
-                                    "cannot hold the locks of this run's account"
-               ? 0
-               : 1;
-  });
-  fs::remove_all(squatted);
-  EXPECT_EQ(verdict, 0);
-  EXPECT_EQ(dir.Read("screens/screen"), "old");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(squatted);
+    ASSERT_TRUE(fs::create_directory(squatted));
+    ASSERT_EQ(chown(squatted.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chmod(squatted.c_str(), c.mode), 0);
+    const int verdict = test::InChild([&] {
+      if (setgroups(0, nullptr) != 0 || setgid(kHomeless) != 0 || setuid(kHomeless) != 0) {
+        return 99;
+      }
+      // A wait that a test would notice, were it waited out.
+      const Status status =
+          ReplaceFiles({{target, "screen", "new"}}, {}, nullptr, std::chrono::hours(1));
+      return status.ToString() == squatted +
+                                      ": another account owns or may change this folder, so it "
+                                      "cannot hold the locks of this run's account"
+                 ? 0
+                 : 1;
+    });
+    fs::remove_all(squatted);
+    EXPECT_EQ(verdict, 0);
+    EXPECT_EQ(dir.Read("screens/screen"), "old");
+  }
 }
 
 #endif  // _WIN32

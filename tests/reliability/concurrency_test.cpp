@@ -2,6 +2,7 @@
 // scheduled runs overlap, while every core is busy: they take turns, so every run succeeds and
 // every screen is whole, on the disk, on a tmpfs and on NTFS through ntfs-3g.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -68,19 +69,22 @@ int RunRound(const InstalledBbs& bbs, const std::vector<const Account*>& account
 }
 
 // `rounds` rounds of runs at once over old screens, while every core is busy: every run exits 0,
-// every screen is `complete`, and nothing but the screens is left. `prepare` lays out each round.
+// every screen is `complete`, and nothing but the screens and the names in `others` is left.
+// `prepare` lays out each round.
 void ExpectWholeRounds(const InstalledBbs& bbs, const std::vector<std::string>& complete,
                        const std::vector<const Account*>& accounts, int rounds,
-                       const std::function<void()>& prepare) {
+                       const std::function<void()>& prepare,
+                       const std::vector<std::string>& others = {}) {
+  std::vector<std::string> names{"bday", "bdayc", "hello1", "hello1c"};
+  names.insert(names.end(), others.begin(), others.end());
+  std::sort(names.begin(), names.end());
   const BusyCores busy;
   for (int round = 0; round < rounds; ++round) {
     bbs.WriteOldScreens();
     prepare();
     EXPECT_EQ(RunRound(bbs, accounts), 0) << "round " << round;
     EXPECT_EQ(bbs.ReadScreens(), complete) << "round " << round;
-    EXPECT_EQ(bbs.dir().List("screens"),
-              (std::vector<std::string>{"bday", "bdayc", "hello1", "hello1c"}))
-        << "round " << round;
+    EXPECT_EQ(bbs.dir().List("screens"), names) << "round " << round;
     if (::testing::Test::HasFailure()) break;
   }
 }
@@ -145,15 +149,33 @@ TEST(ConcurrencyOfAccounts, ARootRunAndTheBoardAccountsRunsTakeTurns) {
   ASSERT_EQ(bbs.RunAt(kDate).exit_code, 0);
   struct stat made {};
   ASSERT_EQ(stat(bbs.ScreenPaths()[0].c_str(), &made), 0);
-  if (made.st_uid != board.uid) {
-    GTEST_SKIP() << "a root run keeps root's identity in this build, so it does not take turns "
-                    "with the board account";
-  }
+  ASSERT_EQ(made.st_uid, board.uid)
+      << "a root run with the board account's settings writes as that account";
   ExpectWholeRounds(bbs, bbs.ReadScreens(), {nullptr, &board}, kRounds / 4, [&] {
     for (const std::string& path : bbs.ScreenPaths()) {
       ASSERT_EQ(chown(path.c_str(), board.uid, board.gid), 0);
     }
   });
+}
+
+// Another account's file in the screens' folder named velomire.vlm-lock, as a lock file of the
+// folder would be named: the run keeps its locks elsewhere and locks no screen, so the file
+// changes no turn. Every run succeeds and the file stays as it was.
+TEST(ConcurrencyBesideAnotherAccount, ItsFileUnderTheOldLockNameChangesNoTurn) {
+  // cppcheck-suppress getpwnamCalled
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || nobody == nullptr) {
+    GTEST_SKIP() << "needs root and the user nobody, to give a file to another account";
+  }
+  InstalledBbs bbs;
+  bbs.WriteUsers(UsersBornOn(1, 50, "06-12-70"));
+  fs::create_directories(bbs.ScreenDirectory());
+  const std::string theirs = bbs.ScreenDirectory() + "/velomire.vlm-lock";
+  WriteFile(theirs, "");
+  ASSERT_EQ(chown(theirs.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(bbs.RunAt(kDate).exit_code, 0);
+  ExpectWholeRounds(bbs, bbs.ReadScreens(), {nullptr}, kRounds / 10, [] {}, {"velomire.vlm-lock"});
+  EXPECT_EQ(bbs.dir().Read("screens/velomire.vlm-lock"), "");
 }
 
 }  // namespace

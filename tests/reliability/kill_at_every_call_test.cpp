@@ -228,8 +228,9 @@ bool IsCall(const std::string& line, const std::string& call) {
   return line.find(" " + call + "(") != std::string::npos;
 }
 
-// In a trace of a run that succeeds: each temporary is synced before it is renamed over its
-// screen, and each folder is synced once, after its renames.
+// In a trace of a run that succeeds: each folder is opened once, for both its screens; each
+// temporary is synced before it is renamed over its screen, and each folder is synced once,
+// after its renames.
 TEST_P(KillAtEveryCall, EachTemporaryIsSyncedBeforeItsRenameAndEachFolderOnce) {
   ASSERT_EQ(bbs_.RunAt(kOldDate).exit_code, 0);
   const std::string trace = bbs_.dir().At("trace");
@@ -238,10 +239,14 @@ TEST_P(KillAtEveryCall, EachTemporaryIsSyncedBeforeItsRenameAndEachFolderOnce) {
   std::vector<std::string> synced;
   std::map<std::string, int> folder_syncs;
   std::map<std::string, bool> renamed_since_sync;
+  std::map<std::string, int> folder_opens;
   int renames = 0;
   for (std::string line; std::getline(lines, line);) {
-    if (!line.ends_with(" = 0")) continue;
     const std::string path = FirstPath(line);
+    if (IsCall(line, "openat") && path == root_ && line.find(") = -1 ") == std::string::npos) {
+      ++folder_opens[QuotedNames(line).first];
+    }
+    if (!line.ends_with(" = 0")) continue;
     if (IsCall(line, "fsync")) {
       synced.push_back(path);
       if (renamed_since_sync.count(path) != 0) {
@@ -259,6 +264,7 @@ TEST_P(KillAtEveryCall, EachTemporaryIsSyncedBeforeItsRenameAndEachFolderOnce) {
     }
   }
   EXPECT_EQ(renames, 4);
+  EXPECT_EQ(folder_opens, (std::map<std::string, int>{{"BLT", 1}, {"SCREEN", 1}}));
   EXPECT_EQ(folder_syncs,
             (std::map<std::string, int>{{root_ + "/BLT", 1}, {root_ + "/SCREEN", 1}}));
   for (const auto& [folder, pending] : renamed_since_sync) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -129,6 +130,22 @@ TEST_F(RootPower, AMapIntoAnotherAccountsFolderMakesThatAccountsFile) {
   EXPECT_EQ(OwnerOf(settings), other_.uid);
 }
 
+// The run's "~" is that account's home too, not root's.
+TEST_F(RootPower, TheRunsHomeIsThatAccounts) {
+  // cppcheck-suppress getpwnamCalled
+  const passwd* account = getpwnam(kSecondAccount);
+  ASSERT_NE(account, nullptr);
+  const std::string settings =
+      WriteTheirSettings(dir().At("home/screens/hello1"), dir().At("home/screens/bday"));
+
+  const RunResult run = RunWith({"--settings", settings, "--map", "C=~/velomire-no-such-drive"});
+
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.err.find(std::string("C: is ") + account->pw_dir + "/velomire-no-such-drive"),
+            std::string::npos)
+      << run.err;
+}
+
 // The settings of the second account steer the run at root's folder: beside a copy of the
 // program in a sticky folder every account shares, or named with --settings.
 TEST_F(RootPower, AnotherAccountsSettingsCannotSteerTheRunIntoRootsFolder) {
@@ -184,6 +201,29 @@ TEST_F(RootPower, SettingsThatAThirdAccountCanChangeAreRefusedToRoot) {
     EXPECT_FALSE(dir().Exists("home/screens/hello1"));
     ASSERT_EQ(chmod(dir().At(c.changeable).c_str(), 0755), 0);
   }
+}
+
+// A link to the second account's settings, laid by yet another account (the user nobody) in a
+// sticky folder every account shares: the settings are no longer the owner's alone.
+TEST_F(RootPower, SettingsReachedThroughAThirdAccountsLinkAreRefusedToRoot) {
+  // cppcheck-suppress getpwnamCalled
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "needs the user nobody, as a third account";
+  const std::string settings =
+      WriteTheirSettings(dir().At("home/screens/hello1"), dir().At("home/screens/bday"));
+  fs::create_directories(dir().At("shared"));
+  ASSERT_EQ(chmod(dir().At("shared").c_str(), 01777), 0);
+  const std::string link = dir().At("shared/velomir.INI");
+  ASSERT_EQ(symlink(settings.c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+
+  const RunResult run = RunWith({"--settings", link, "/W"});
+
+  ExpectOneErrorLine(run, link +
+                              ": a run as root uses no settings file that an account other than "
+                              "its owner and root can change, and " +
+                              link + " is a link made by " + nobody->pw_name);
+  EXPECT_FALSE(dir().Exists("home/screens/hello1"));
 }
 
 // The board's files read by the run: through a link of the board's account, or named on line 20
