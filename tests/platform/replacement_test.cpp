@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -738,6 +739,58 @@ TEST(ReplacementTest, ALockFolderOthersCanChangeFailsTheRunAtOnce) {
     fs::remove_all(squatted);
     EXPECT_EQ(verdict, 0);
     EXPECT_EQ(dir.Read("screens/screen"), "old");
+  }
+}
+
+TEST(ReplacementTest, ALockFolderBehindAFolderOthersCanChangeFailsTheRunAtOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount over /run/lock and change accounts";
+  // The homeless account's lock folder lies in /run/lock; each case puts a folder of its own
+  // there, in a mount namespace of the run's own.
+  constexpr uid_t kHomeless = 48215;
+  constexpr uid_t kStranger = 48216;
+  constexpr int kNoMount = 98;
+  struct Case {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"root's, sticky and writable by every account", 0, 01777, false},
+      {"root's, writable by every account, not sticky", 0, 0777, true},
+      {"another account's, writable by it alone", kStranger, 0755, true},
+  };
+  TempDir dir;
+  const std::string target = dir.Write("screens/screen", "old");
+  ASSERT_EQ(chown(dir.At("screens").c_str(), kHomeless, kHomeless), 0);
+  ASSERT_EQ(chown(target.c_str(), kHomeless, kHomeless), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string way = dir.At(std::string("way-") + std::to_string(&c - cases));
+    ASSERT_TRUE(fs::create_directory(way));
+    ASSERT_EQ(chown(way.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chmod(way.c_str(), c.mode), 0);
+    const int verdict = test::InChild([&] {
+      if (unshare(CLONE_NEWNS) != 0 ||
+          mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount(way.c_str(), "/run/lock", nullptr, MS_BIND, nullptr) != 0) {
+        return kNoMount;
+      }
+      if (setgroups(0, nullptr) != 0 || setgid(kHomeless) != 0 || setuid(kHomeless) != 0) {
+        return 99;
+      }
+      const Status status =
+          ReplaceFiles({{target, "screen", "new"}}, {}, nullptr, std::chrono::hours(1));
+      const std::string refusal =
+          "/run/lock: another account owns or may change this folder, so it cannot hold the "
+          "locks of this run's account";
+      return (c.refused ? status.ToString() == refusal : status.ok()) ? 0 : 1;
+    });
+    if (verdict == kNoMount) GTEST_SKIP() << "cannot bind-mount over /run/lock here";
+    EXPECT_EQ(verdict, 0);
+    EXPECT_EQ(dir.Read("screens/screen"), c.refused ? "old" : "new");
+    dir.Write("screens/screen", "old");
   }
 }
 
