@@ -695,6 +695,22 @@ TEST(ReplacementTest, NoReaderNorOtherAccountCanMakeARunWait) {
   EXPECT_EQ(dir.Read("screens/screen"), "new");
 }
 
+// A screen folder of an account without a home, whose lock folder is then in /run/lock.
+struct HomelessScreen {
+  explicit HomelessScreen(uid_t account) : target(dir.Write("screens/screen", "old")) {
+    EXPECT_EQ(chown(dir.At("screens").c_str(), account, account), 0);
+    EXPECT_EQ(chown(target.c_str(), account, account), 0);
+    EXPECT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  }
+  TempDir dir;
+  std::string target;
+};
+
+// In a child: drops to `account` for good; false where that fails.
+bool BecomeAccount(uid_t account) {
+  return setgroups(0, nullptr) == 0 && setgid(account) == 0 && setuid(account) == 0;
+}
+
 // An account without a home of its own keeps its locks in /run/lock/velomire-<uid>. Where another
 // account made that folder first, or it is the account's own but others may write it, its runs
 // stop at once, with the reason, not after a wait.
@@ -712,11 +728,9 @@ TEST(ReplacementTest, ALockFolderOthersCanChangeFailsTheRunAtOnce) {
       {"made first by another account (root, as another's would be)", 0, 0755},
       {"the account's own, writable by every account", kHomeless, 0777},
   };
-  TempDir dir;
-  const std::string target = dir.Write("screens/screen", "old");
-  ASSERT_EQ(chown(dir.At("screens").c_str(), kHomeless, kHomeless), 0);
-  ASSERT_EQ(chown(target.c_str(), kHomeless, kHomeless), 0);
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  HomelessScreen screen(kHomeless);
+  TempDir& dir = screen.dir;
+  const std::string& target = screen.target;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(squatted);
@@ -724,9 +738,7 @@ TEST(ReplacementTest, ALockFolderOthersCanChangeFailsTheRunAtOnce) {
     ASSERT_EQ(chown(squatted.c_str(), c.owner, c.owner), 0);
     ASSERT_EQ(chmod(squatted.c_str(), c.mode), 0);
     const int verdict = test::InChild([&] {
-      if (setgroups(0, nullptr) != 0 || setgid(kHomeless) != 0 || setuid(kHomeless) != 0) {
-        return 99;
-      }
+      if (!BecomeAccount(kHomeless)) return 99;
       // A wait that a test would notice, were it waited out.
       const Status status =
           ReplaceFiles({{target, "screen", "new"}}, {}, nullptr, std::chrono::hours(1));
@@ -760,11 +772,9 @@ TEST(ReplacementTest, ALockFolderBehindAFolderOthersCanChangeFailsTheRunAtOnce) 
       {"root's, writable by every account, not sticky", 0, 0777, true},
       {"another account's, writable by it alone", kStranger, 0755, true},
   };
-  TempDir dir;
-  const std::string target = dir.Write("screens/screen", "old");
-  ASSERT_EQ(chown(dir.At("screens").c_str(), kHomeless, kHomeless), 0);
-  ASSERT_EQ(chown(target.c_str(), kHomeless, kHomeless), 0);
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  HomelessScreen screen(kHomeless);
+  TempDir& dir = screen.dir;
+  const std::string& target = screen.target;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string way = dir.At(std::string("way-") + std::to_string(&c - cases));
@@ -777,9 +787,7 @@ TEST(ReplacementTest, ALockFolderBehindAFolderOthersCanChangeFailsTheRunAtOnce) 
           mount(way.c_str(), "/run/lock", nullptr, MS_BIND, nullptr) != 0) {
         return kNoMount;
       }
-      if (setgroups(0, nullptr) != 0 || setgid(kHomeless) != 0 || setuid(kHomeless) != 0) {
-        return 99;
-      }
+      if (!BecomeAccount(kHomeless)) return 99;
       const Status status =
           ReplaceFiles({{target, "screen", "new"}}, {}, nullptr, std::chrono::hours(1));
       const std::string refusal =
