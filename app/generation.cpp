@@ -119,16 +119,8 @@ std::string SettingThatFailed(const Settings& settings, const std::vector<FileRe
 
 }  // namespace
 
-Status ReadBbsConfiguration(ProgramState& state) {
-  return ReadBbsConfiguration(state, state.Paths());
-}
-
 Status ReadBbsConfiguration(ProgramState& state, const PathRules& rules) {
   return ReadBbsInfo(state.settings.DatFile, rules, state.bbs);
-}
-
-Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated) {
-  return GenerateScreens(state, state.Paths(), generated);
 }
 
 Status GenerateScreens(const ProgramState& state, const PathRules& rules,
@@ -151,10 +143,6 @@ Status GenerateScreens(const ProgramState& state, const PathRules& rules,
   generated.files_written = files.size();
   if (files.empty()) generated.notes.push_back(NothingWritten(state));
   return Status();
-}
-
-Status PreviewScreens(const ProgramState& state, PreviewedScreens& previewed) {
-  return PreviewScreens(state, state.Paths(), previewed);
 }
 
 Status PreviewScreens(const ProgramState& state, const PathRules& rules,

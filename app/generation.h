@@ -40,25 +40,21 @@ struct PreviewedScreens {
   std::string failed_setting;
 };
 
-// Each step takes the rules its paths are resolved by: state.Paths(), one for all the steps of a
-// run, so that each path is looked up and each folder walked to once; without them, a step makes
-// its own.
+// Each step takes the rules its paths are resolved by, state.Paths(): a run makes them once for
+// all its steps, so that each path is looked up and each folder walked to once.
 
 // ReadBbsInfo with the path DatFile, into state.bbs.
-Status ReadBbsConfiguration(ProgramState& state);
 Status ReadBbsConfiguration(ProgramState& state, const PathRules& rules);
 
 // One generation from the settings and BBS information of `state`, with one date for the whole
 // of it: the user file scanned, the screen texts made, the enabled screen files replaced. Either
 // every enabled screen file is replaced, or none is.
-Status GenerateScreens(const ProgramState& state, GeneratedScreens& generated);
 Status GenerateScreens(const ProgramState& state, const PathRules& rules,
                        GeneratedScreens& generated);
 
 // GenerateScreens up to the point where it would write: the texts made, every target resolved
 // and checked as the replacement checks it, so that where GenerateScreens would fail this fails
 // with the same status. No file is written.
-Status PreviewScreens(const ProgramState& state, PreviewedScreens& previewed);
 Status PreviewScreens(const ProgramState& state, const PathRules& rules,
                       PreviewedScreens& previewed);
 

@@ -51,7 +51,7 @@ void SetupWindowRules::Load() {
   view_.SetCaption(kApplicationTitle);
   if (settings.FirstRun != -1) {
     // A configuration that cannot be read leaves the BBS names empty; the window opens anyway.
-    static_cast<void>(ReadBbsConfiguration(state_));
+    static_cast<void>(ReadBbsConfiguration(state_, state_.Paths()));
     ShowVersionInCaption();
   }
   view_.SetFieldText(Field::kDatFile, settings.DatFile);
@@ -108,7 +108,7 @@ void SetupWindowRules::OnButton(Button button) {
 void SetupWindowRules::OnOk() {
   if (RefuseUnsavable({Field::kDatFile, Field::kHelloScreen, Field::kBulletinScreen})) return;
   if (!CheckDatFile()) return;
-  static_cast<void>(ReadBbsConfiguration(state_));
+  static_cast<void>(ReadBbsConfiguration(state_, state_.Paths()));
   CopyFields();
   if (SaveSettingsOrTell()) EndProgram();
 }
@@ -118,13 +118,13 @@ void SetupWindowRules::OnCancel() { EndProgram(); }
 void SetupWindowRules::OnTest() {
   if (RefuseUnsavable({Field::kDatFile, Field::kHelloScreen, Field::kBulletinScreen})) return;
   if (!CheckDatFile()) return;
-  static_cast<void>(ReadBbsConfiguration(state_));
+  static_cast<void>(ReadBbsConfiguration(state_, state_.Paths()));
   ShowVersionInCaption();
   CopyFields();
   // The screens do not depend on the settings file, so they are written even when it is not.
   SaveSettingsOrTell();
   GeneratedScreens generated;
-  if (Status written = GenerateScreens(state_, generated); !written.ok()) {
+  if (Status written = GenerateScreens(state_, state_.Paths(), generated); !written.ok()) {
     Tell("The screens could not be written: " +
              FailureLine(state_, written, generated.failed_setting),
          MessageKind::kWarning);

@@ -225,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   for (const char* name : {"hello1", "hello1c", "bday", "bdayc"}) fs::remove(scratch.At(name));
 
   GeneratedScreens generated;
-  const Status status = GenerateScreens(state, generated);
+  const Status status = GenerateScreens(state, state.Paths(), generated);
   Require(status.ok(), "the generation failed: " + status.ToString());
   const std::vector<DayBlock> days = ExpectedDays(users, today);
   std::string plains[2];
